@@ -1,5 +1,6 @@
 #include "DirTree.h"
 
+#include "DefaultScanWorkers.h"
 #include "DirEnumerator.h"
 #include "ParallelScan.h"
 #include "PosixDirEnumerator.h"
@@ -98,7 +99,7 @@ std::string NormaliseStartPath(const std::string& path) {
 
 void DirTree::BuildTree(const std::string& path, unsigned threads) {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = DefaultScanWorkers();
     PosixDirEnumerator enumerator;
     DirList = std::make_unique<TDirList>();
     ParallelScan(enumerator.OpenStart(NormaliseStartPath(path)), *DirList, path, threads,
