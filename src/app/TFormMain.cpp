@@ -3,6 +3,7 @@
 #include "ReportPreview.h"
 #include "RunTexts.h"
 #include "TFormReport.h"
+#include "TarnVersion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ TFormMain::TFormMain(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
     setFont(WindowFont());
     ui.setupUi(this);
+    setWindowTitle(QStringLiteral("tarn! v" TARN_VERSION));
     setFixedSize(342, 386);
     ui.Dir->setText(QStringLiteral("/"));
     ConnectHandlers();

@@ -4,6 +4,7 @@
 #include "ListingOptions.h"
 #include "SizeStr.h"
 #include "TDirEntry.h"
+#include "TarnVersion.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ constexpr double kDetailHeight = 50.3;
 constexpr double kSummaryHeight = 129.6;
 constexpr double kSummaryIndent = 63.5;
 
-const QString kCreditLine = QStringLiteral("tarn v0.1 - a small directory-tree printing tool");
+const QString kCreditLine = QStringLiteral("tarn v" TARN_VERSION " - a small directory-tree printing tool");
 
 QFont Arial(int points, bool bold = false) {
     QFont font(QStringLiteral("Arial"), points);

@@ -5,6 +5,7 @@
 #include "CommandLineRun.h"
 #include "TFormMain.h"
 #include "TFormReport.h"
+#include "TarnVersion.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarn"));
     QApplication::setApplicationDisplayName(QStringLiteral("tarn!"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1"));
+    QApplication::setApplicationVersion(QStringLiteral(TARN_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarn.png")));
 
     TFormMain FormMain;

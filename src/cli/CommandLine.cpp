@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "TarnVersion.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QRegularExpression>
