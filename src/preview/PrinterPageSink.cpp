@@ -2,6 +2,7 @@
 
 #include "PageRenderer.h"
 #include "ReportPage.h"
+#include "SpoolerReply.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -50,9 +51,17 @@ void PrinterPageSink::PageFinished(std::shared_ptr<const ReportPage> page) {
 }
 
 QString PrinterPageSink::Finish() {
-    if (Painter_.isActive())
-        Painter_.end();
-    if (Error_.isEmpty() && Printer_.printerState() == QPrinter::Error)
+    if (!Painter_.isActive())
+        return Error_;
+    // Ending the painter sends the job to the spooler; its answer is the last request's.
+    Painter_.end();
+    const QString refusal = Printer_.outputFormat() == QPrinter::NativeFormat
+                                ? SpoolerReply::LastRequestError()
+                                : QString();
+    if (!refusal.isEmpty())
+        Error_ =
+            QStringLiteral("Printing to %1 failed: %2").arg(PrinterDescription(Printer_), refusal);
+    else if (Printer_.printerState() == QPrinter::Error)
         Error_ = QStringLiteral("Printing to %1 failed").arg(PrinterDescription(Printer_));
     return Error_;
 }

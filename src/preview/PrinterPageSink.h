@@ -24,7 +24,8 @@ public:
 
     void PageFinished(std::shared_ptr<const ReportPage> page) override;
 
-    // Ends the job. Returns an empty string, or one line saying why the printer refused the job.
+    // Ends the job, which sends it to the spooler. Returns an empty string, or one line saying why
+    // the printer or the spooler refused the job.
     [[nodiscard]] QString Finish();
     // Ends the job without printing what it holds, where the printer supports that.
     void Abort();

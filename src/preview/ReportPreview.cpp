@@ -2,7 +2,7 @@
 
 #include "PageFile.h"
 #include "PdfExport.h"
-#include "PrinterPageSink.h"
+#include "ReportPrintJob.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -65,18 +65,22 @@ ReportPreview::ReportPreview(BandedReport& report, ReportPrintSettings& settings
           std::exchange(report.ProcessEvents, [] { QCoreApplication::processEvents(); })),
       ReportError_(
           [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); }),
-      ZoomGroup_(new QActionGroup(this)), PageLabel_(new QLabel), BuildingLabel_(new QLabel) {
+      ZoomGroup_(new QActionGroup(this)), PageLabel_(new QLabel), PrintStatusLabel_(new QLabel),
+      BuildingLabel_(new QLabel) {
     ui.setupUi(this);
     setWindowTitle(Report_.ReportTitle());
     ui.Pages->SetLayoutDpi(Report_.LayoutDpi());
     PageLabel_->setObjectName(QStringLiteral("PageLabel"));
+    PrintStatusLabel_->setObjectName(QStringLiteral("PrintStatusLabel"));
     BuildingLabel_->setObjectName(QStringLiteral("BuildingLabel"));
     BuildingLabel_->setText(QStringLiteral("Building pages…"));
     ui.StatusBar->addWidget(PageLabel_);
+    ui.StatusBar->addWidget(PrintStatusLabel_, 1);
     ui.StatusBar->addPermanentWidget(BuildingLabel_);
     SetUpActions();
     ConnectActions();
     ShowZoom(PageView::Zoom::PageWidth);
+    ShowPrintStatus(QString());
     UpdateActions();
     UpdateStatus();
 }
@@ -120,32 +124,23 @@ void ReportPreview::ShowPage(int number) {
 }
 
 void ReportPreview::Print() {
-    if (Building_ || Printing_ || !CanPrint(Settings_))
+    if (Building_ || Printing_)
         return;
     Printing_ = true;
+    ShowPrintStatus(QString());
     UpdateActions();
-    QString error;
-    {
-        // Loaded pages were laid out for another run's range; they print whole.
-        ReportPrintSettings target = Settings_;
-        if (Loaded_)
-            target.FirstPage = target.LastPage = 0;
-        PrinterPageSink printer(target, Report_.ReportTitle());
-        if (Loaded_) {
-            const PageList pages = Pages_;
-            for (const auto& page : pages)
-                printer.PageFinished(page);
-            error = printer.Finish();
-        } else if (Report_.Run(printer) == BandedReport::PassResult::Cancelled) {
-            printer.Abort();
-        } else {
-            error = printer.Finish();
-        }
-    }
+    const ReportPrintJob::Result result =
+        Loaded_ ? ReportPrintJob::PrintPages(Pages_, Settings_, Report_.ReportTitle())
+                : ReportPrintJob::PrintReport(Report_, Settings_);
     Printing_ = false;
     UpdateActions();
-    if (!error.isEmpty())
-        ReportError_(error);
+    // Without any printer Print does nothing and says nothing, as before a printer is installed.
+    if (result.Status == ReportPrintJob::Result::Outcome::Failed)
+        ShowPrintStatus(result.Error);
+}
+
+QString ReportPreview::PrintStatus() const {
+    return PrintStatusLabel_->text();
 }
 
 void ReportPreview::ApplyPrinterSetup(const ReportPrintSettings& chosen) {
@@ -277,6 +272,12 @@ void ReportPreview::UpdateStatus() {
         PageLabel_->setText(Building_ ? QString() : QStringLiteral("No pages"));
     else
         PageLabel_->setText(QStringLiteral("Page %1 of %2").arg(Current_).arg(PageCount()));
+}
+
+void ReportPreview::ShowPrintStatus(const QString& message) {
+    PrintStatusLabel_->setText(message);
+    PrintStatusLabel_->setToolTip(message);
+    PrintStatusLabel_->setVisible(!message.isEmpty());
 }
 
 void ReportPreview::PrinterSetupClick() {

@@ -57,8 +57,12 @@ public:
     void ShowPage(int number);
 
     // Prints: a new pass of the report onto the printer, or the loaded pages. Does nothing
-    // while building, and nothing when no printer is installed and no output file is set.
+    // while building, and nothing when no printer is installed and no output file is set. A job
+    // that cannot be printed (its printer has gone, the spooler refused it) leaves its reason in
+    // the status bar until the next print; it never opens a box.
     void Print();
+    // The reason the last print failed; empty after a print that reached the printer.
+    QString PrintStatus() const;
     // Stores the choices of a confirmed printer setup and lays the report out in their
     // orientation from the next pass on.
     void ApplyPrinterSetup(const ReportPrintSettings& chosen);
@@ -88,6 +92,7 @@ private:
     void ShowZoom(PageView::Zoom zoom);
     void UpdateActions();
     void UpdateStatus();
+    void ShowPrintStatus(const QString& message);
     void PrinterSetupClick();
     void SaveClick();
     void LoadClick();
@@ -96,9 +101,10 @@ private:
     ReportPrintSettings& Settings_; // owned by the caller, outlives the window
     std::function<void()> EarlierProcessEvents_;
     ErrorReporter ReportError_;
-    QActionGroup* ZoomGroup_; // owned by the window
-    QLabel* PageLabel_;       // owned by the status bar
-    QLabel* BuildingLabel_;   // owned by the status bar
+    QActionGroup* ZoomGroup_;  // owned by the window
+    QLabel* PageLabel_;        // owned by the status bar
+    QLabel* PrintStatusLabel_; // owned by the status bar
+    QLabel* BuildingLabel_;    // owned by the status bar
     PageList Pages_;
     int Current_ = 0;
     bool Building_ = false;

@@ -63,7 +63,3 @@ ReportPrintSettings PrintSettingsFrom(const QPrinter& printer) {
     }
     return settings;
 }
-
-bool CanPrint(const ReportPrintSettings& settings) {
-    return !settings.OutputFileName.isEmpty() || !QPrinterInfo::availablePrinters().isEmpty();
-}

@@ -32,6 +32,3 @@ void ApplyPrintSettings(const ReportPrintSettings& settings, QPrinter& printer);
 
 // Reads back the choices a print dialog left in a printer set up by ApplyPrintSettings.
 ReportPrintSettings PrintSettingsFrom(const QPrinter& printer);
-
-// True when a print can reach paper or a file: an output file is named, or a printer is installed.
-bool CanPrint(const ReportPrintSettings& settings);

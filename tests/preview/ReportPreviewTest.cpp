@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPrintDialog>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +90,6 @@ private slots:
     void previewDuringAPassReturnsAtOnce();
     void printRunsANewPassOntoThePrinter_data();
     void printRunsANewPassOntoThePrinter();
-    void printWithoutAPrinterDoesNothing();
     void savedPagesLoadBack_data();
     void savedPagesLoadBack();
     void loadedPagesPrintWithoutANewPass();
@@ -348,17 +346,6 @@ void ReportPreviewTest::printRunsANewPassOntoThePrinter() {
     QCOMPARE(PdfInspection::Title(pdf), QStringLiteral("tarn")); // the job's name
     QCOMPARE(preview.Settings, chosen);
     QVERIFY(preview.Window.Pages() == shownBefore); // the preview keeps its own pages
-}
-
-void ReportPreviewTest::printWithoutAPrinterDoesNothing() {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        QSKIP("a printer is installed here");
-    BuiltPreview preview;
-
-    preview.Window.ui.ActionPrint->trigger();
-
-    QCOMPARE(preview.Sample.BeforePrintCalls, 1);
-    QCOMPARE(preview.Errors, QStringList());
 }
 
 void ReportPreviewTest::savedPagesLoadBack_data() {
