@@ -2,6 +2,7 @@
 
 #include "DirThreading.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,10 +10,15 @@
 
 // The narrow layer between the scan and the file system.
 //
-// Call order: DirEnumerator::OpenStart once per scan; then, on each open DirReader, Next until
-// it answers End or Failed; OpenSubdir for a Directory item just delivered, while its parent
-// stays open (depth first). Destroying a DirReader releases its directory; a reader lives no
-// longer than the enumerator that opened it.
+// Call order: DirEnumerator::OpenStart once per scan. On each open DirReader the scan calls Next
+// until it answers End or Failed: it reads the directory to its end (SplitOffFiles possibly in
+// between), keeping copies of the names of the Directory items. Only then does it call
+// OpenSubdir, once for each of those names, in the order delivered (after a Failed too, for the
+// ones delivered before it). The scan destroys a reader once its last subdirectory is open (at
+// once when it has none), or earlier when the scan stops (cancelled, or out of memory);
+// destroying it releases its directory. A reader lives no longer than the enumerator that opened
+// it. With several workers, a reader may move to another thread between two calls (see
+// DirThreading).
 
 enum class DirItemKind : std::uint8_t { Directory, File };
 
@@ -31,13 +37,20 @@ public:
     DirReader& operator=(const DirReader&) = delete;
 
     // contract: fills item and answers Item, or answers End when no item follows, or Failed when
-    // the directory cannot be read further. "." and ".." may be delivered like other items.
+    // the directory cannot be read further (LastError says why). "." and ".." may be delivered
+    // like other items.
     virtual DirStep Next(DirItem& item) = 0;
 
     // contract: opens the subdirectory `name` of this directory; nullptr when it cannot be
-    // enumerated (gone, not a directory any more, denied, out of descriptors, or a kernel
-    // virtual file system mounted below the start).
+    // enumerated (gone, not a directory any more, denied, out of descriptors: LastError says why),
+    // or when it is left out on purpose (a kernel virtual file system mounted below the start:
+    // LastError answers 0).
     virtual std::unique_ptr<DirReader> OpenSubdir(std::string_view name) = 0;
+
+    // contract: after Next answered Failed or OpenSubdir answered nullptr, and before any other
+    // call on this reader: the errno value of that failure, or 0 for a directory left out on
+    // purpose. A reader that cannot tell the cause answers EIO, as this default does.
+    virtual int LastError() const { return EIO; }
 
     // For sharing a big directory between threads. contract: takes the items that this reader has
     // already read from the directory but not yet delivered and that it knows are not

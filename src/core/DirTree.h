@@ -6,6 +6,7 @@
 #include <string>
 
 class DirEnumerator;
+class ScanControl;
 
 // Owns the tree of one listing run, from BuildTree to ReleaseTree.
 class DirTree {
@@ -19,13 +20,16 @@ public:
     // index 0, or empty when the starting directory cannot be enumerated.
     std::unique_ptr<TDirList> DirList;
 
-    // Scans `path` and sorts the tree. Reports nothing: an unreadable start leaves DirList empty.
-    // The real file system is scanned by `threads` workers while the caller waits (0: one per
-    // core; 1: on the calling thread alone); the sorted tree is the same either way. With an
-    // `enumerator` of the caller's the scan runs on the calling thread, depth first, each
-    // directory enumerated while its parent's enumeration stays open.
-    void BuildTree(const std::string& path, unsigned threads = 0);
-    void BuildTree(const std::string& path, DirEnumerator& enumerator);
+    // Scans `path` into a tree whose every list is sorted by name. Reports nothing itself: an
+    // unreadable start leaves DirList empty. The scan runs on `threads` workers while the caller
+    // waits, or with 1 on the calling thread alone; 0 means DefaultScanWorkers(). The tree is the
+    // same either way. Without an enumerator the real file system is read (PosixDirEnumerator).
+    // A `control` of the caller's shows the counts while the scan runs (another thread reads
+    // them), cancels it (BuildTree then returns a consistent, sorted part of the tree, which
+    // ReleaseTree frees like any other) and collects the subdirectories that could not be read.
+    void BuildTree(const std::string& path, unsigned threads = 0, ScanControl* control = nullptr);
+    void BuildTree(const std::string& path, DirEnumerator& enumerator, unsigned threads = 1,
+                   ScanControl* control = nullptr);
 
     // Frees every entry and list, each entry after its whole subtree. Without a tree: nothing.
     void ReleaseTree();

@@ -122,21 +122,28 @@ public:
         // long names cost no allocation each.
         thread_local std::string tNameCopy;
         if (fd_ < 0)
-            return nullptr;
+            return Refused(EBADF);
         tNameCopy.assign(name);
         const int fd =
             openat(fd_, tNameCopy.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            return nullptr;
+            return Refused(errno);
         if (!checkMounts_)
             return std::make_unique<PosixDirReader>(fd, device_, false);
         struct stat st {};
-        if (fstat(fd, &st) != 0 || (st.st_dev != device_ && IsKernelVirtualFileSystem(fd))) {
+        if (fstat(fd, &st) != 0) {
+            const int error = errno;
             close(fd);
-            return nullptr;
+            return Refused(error);
+        }
+        if (st.st_dev != device_ && IsKernelVirtualFileSystem(fd)) {
+            close(fd);
+            return Refused(0); // left out on purpose: not an error
         }
         return std::make_unique<PosixDirReader>(fd, st.st_dev, true);
     }
+
+    int LastError() const override { return lastError_; }
 
     std::unique_ptr<DirReader> SplitOffFiles() override {
         if (!buffer_ || fd_ < 0 || !HasSplittableRecord())
@@ -159,6 +166,11 @@ public:
     }
 
 private:
+    std::unique_ptr<DirReader> Refused(int error) {
+        lastError_ = error;
+        return nullptr;
+    }
+
     // Records whose kind the file system gave and that are not directories (nor "." and "..").
     static bool IsSplittable(const struct dirent64& d) {
         return d.d_type != DT_DIR && d.d_type != DT_UNKNOWN;
@@ -204,6 +216,8 @@ private:
             n = getdents64(fd_, buffer_->Bytes, kBufferSize);
         } while (n < 0 && errno == EINTR);
         if (n <= 0) {
+            if (n < 0)
+                lastError_ = errno;
             finished_ = true;
             finalStep_ = n == 0 ? DirStep::End : DirStep::Failed;
             GiveBackBuffer(std::move(buffer_));
@@ -244,6 +258,7 @@ private:
     std::size_t end_ = 0;
     std::unique_ptr<DirentBuffer> buffer_;
     DirStep finalStep_ = DirStep::End;
+    int lastError_ = 0; // of the last failed call
 };
 
 void RaiseDescriptorLimit() {
@@ -256,7 +271,7 @@ void RaiseDescriptorLimit() {
 
 } // namespace
 
-PosixDirEnumerator::PosixDirEnumerator() {
+PosixDirEnumerator::PosixDirEnumerator(DescriptorTables tables) : tables_(tables) {
     RaiseDescriptorLimit();
 }
 

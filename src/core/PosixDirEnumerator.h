@@ -13,16 +13,23 @@
 // another travels through a DescriptorChannel, still open and at the same position.
 class PosixDirEnumerator final : public DirEnumerator, private DirThreading {
 public:
+    enum class DescriptorTables : bool { PerWorker, Shared };
+
     // Raises the soft descriptor limit to the hard limit: the scan holds one descriptor per level.
-    PosixDirEnumerator();
+    // With `Shared` tables every worker uses the process's table and readers travel as they are
+    // (for measuring what the tables of their own are worth).
+    explicit PosixDirEnumerator(DescriptorTables tables = DescriptorTables::PerWorker);
 
     std::unique_ptr<DirReader> OpenStart(const std::string& path) override;
-    DirThreading& Threading() override { return *this; }
+    DirThreading& Threading() override {
+        return tables_ == DescriptorTables::PerWorker ? *this : DirThreading::Shared();
+    }
 
 private:
     void WorkerStarted() override;
     bool Send(DirReader& reader) override;
     void Receive(DirReader& reader) override;
 
+    DescriptorTables tables_;
     DescriptorChannel channel_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SaturatingAdd.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -44,22 +46,24 @@ public:
 
     // After the scan: how many directories could not be read, and the first kKeptUnreadable of
     // them (which ones, when workers race, is not fixed).
-    std::int64_t UnreadableCount() const { return unreadableCount_.load(std::memory_order_relaxed); }
+    std::int64_t UnreadableCount() const {
+        return unreadableCount_.load(std::memory_order_relaxed);
+    }
     std::vector<Unreadable> UnreadableSample() const {
         std::lock_guard lock(mutex_);
         return unreadable_;
     }
 
     // For the scan's workers. Each adds its own counts in batches, so that a worker touches these
-    // shared counters rarely.
+    // shared counters rarely. They saturate like the tree's own sums, so that the final figures
+    // equal the tree's totals whatever the sizes.
     void AddCounts(std::int64_t dirs, std::int64_t files, std::int64_t bytes) {
-        dirs_.fetch_add(dirs, std::memory_order_relaxed);
-        files_.fetch_add(files, std::memory_order_relaxed);
-        bytes_.fetch_add(bytes, std::memory_order_relaxed);
+        AddSaturating(dirs_, dirs);
+        AddSaturating(files_, files);
+        AddSaturating(bytes_, bytes);
     }
     // contract: called once per unreadable directory; builds the path only when it is kept.
-    template <typename PathMaker>
-    void AddUnreadable(int error, PathMaker makePath) {
+    template <typename PathMaker> void AddUnreadable(int error, PathMaker makePath) {
         if (unreadableCount_.fetch_add(1, std::memory_order_relaxed) >=
             static_cast<std::int64_t>(kKeptUnreadable))
             return;
@@ -69,6 +73,15 @@ public:
     }
 
 private:
+    static void AddSaturating(std::atomic<std::int64_t>& counter, std::int64_t amount) {
+        if (amount == 0)
+            return;
+        std::int64_t old = counter.load(std::memory_order_relaxed);
+        while (!counter.compare_exchange_weak(old, SaturatingAdd(old, amount),
+                                              std::memory_order_relaxed)) {
+        }
+    }
+
     std::atomic<std::int64_t> dirs_{0};
     std::atomic<std::int64_t> files_{0};
     std::atomic<std::int64_t> bytes_{0};

@@ -8,6 +8,7 @@ bool ScanHandOver::Give(OpenedDir& dir) {
         if (workers_ > 1 && !threading_.Send(*dir.Reader))
             return false;
         pending_.push_back(std::move(dir));
+        UpdateHungry();
     }
     wake_.notify_one();
     return true;
@@ -15,18 +16,21 @@ bool ScanHandOver::Give(OpenedDir& dir) {
 
 bool ScanHandOver::Take(OpenedDir& dir) {
     std::unique_lock lock(mutex_);
-    const unsigned waiting = waiting_.load(std::memory_order_relaxed) + 1;
-    waiting_.store(waiting, std::memory_order_relaxed);
-    if (waiting == workers_ && pending_.empty()) {
+    ++waiting_;
+    UpdateHungry();
+    if (waiting_ == workers_ && pending_.empty()) {
         over_ = true;
         wake_.notify_all();
     }
-    wake_.wait(lock, [this] { return over_ || Failed() || !pending_.empty(); });
-    waiting_.store(waiting_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    if (pending_.empty() || Failed())
+    wake_.wait(lock, [this] { return over_ || Stopped() || !pending_.empty(); });
+    --waiting_;
+    if (pending_.empty() || Stopped()) {
+        UpdateHungry();
         return false;
+    }
     dir = std::move(pending_.front());
     pending_.pop_front();
+    UpdateHungry();
     if (workers_ > 1)
         threading_.Receive(*dir.Reader);
     return true;
@@ -45,14 +49,21 @@ void ScanHandOver::AddSplitOffCounts() {
     splitOffCounts_.clear();
 }
 
+void ScanHandOver::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_.store(true, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
+}
+
 void ScanHandOver::Fail(std::exception_ptr error) {
     {
         std::lock_guard lock(mutex_);
         if (!failure_)
             failure_ = error;
-        failed_.store(true, std::memory_order_relaxed);
     }
-    wake_.notify_all();
+    Stop();
 }
 
 void ScanHandOver::RethrowFailure() const {

@@ -33,14 +33,18 @@ public:
     ScanHandOver(unsigned workers, DirThreading& threading)
         : workers_(workers), threading_(threading) {}
 
-    // A stale answer is harmless: it only moves one directory more or one fewer to the queue.
-    bool SomeoneWaits() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+    // True while more workers wait than directories are pending for them: a worker that has been
+    // given one but has not yet run to take it waits no more, so a busy worker gives one directory
+    // per waiting worker, not one per item it reads until that worker runs (each given directory
+    // holds a descriptor). A stale answer is harmless: it only moves one directory more or one
+    // fewer to the queue.
+    bool SomeoneWaits() const { return hungry_.load(std::memory_order_relaxed); }
 
     // contract: false when the reader cannot travel to another thread; `dir` is then left to the
     // giver, untouched.
     bool Give(OpenedDir& dir);
 
-    // contract: false when the scan is over or has failed; otherwise `dir` is the worker's next.
+    // contract: false when the scan is over or stopped; otherwise `dir` is the worker's next.
     bool Take(OpenedDir& dir);
 
     // Files counted for `entry` by another worker than the one that fills it: added once every
@@ -48,9 +52,12 @@ public:
     void RecordSplitOffCount(TDirEntry& entry, std::int64_t files, std::int64_t bytes);
     void AddSplitOffCounts();
 
-    // Stops the scan: waiting workers return, busy ones stop at their next directory.
+    // Stops the scan (cancelled, or failed with `error`): waiting workers return, busy ones stop
+    // at their next directory. Directories given and not yet taken are dropped with the hand-over;
+    // their entries stay in the tree as they are.
+    void Stop();
     void Fail(std::exception_ptr error);
-    bool Failed() const { return failed_.load(std::memory_order_relaxed); }
+    bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
     void RethrowFailure() const;
 
 private:
@@ -58,10 +65,13 @@ private:
     DirThreading& threading_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<OpenedDir> pending_;    // given and not yet taken, oldest first, as Receive needs
-    std::atomic<unsigned> waiting_{0}; // written under mutex_
+    void UpdateHungry() { hungry_.store(waiting_ > pending_.size(), std::memory_order_relaxed); }
+
+    std::deque<OpenedDir> pending_; // given and not yet taken, oldest first, as Receive needs
+    std::size_t waiting_ = 0;
+    std::atomic<bool> hungry_{false}; // written under mutex_
     bool over_ = false;
-    std::atomic<bool> failed_{false};
+    std::atomic<bool> stopped_{false};
     std::exception_ptr failure_;
     struct SplitOffCount {
         TDirEntry* Entry;

@@ -17,13 +17,18 @@ void ScanWorker::Run() {
     }
 }
 
-bool ScanWorker::Enter(std::unique_ptr<DirReader> reader, std::string_view name, TDirEntry* parent,
-                       TDirList& list, OpenedDir& dir) {
+bool ScanWorker::ScanDir(std::unique_ptr<DirReader> reader, std::string_view name,
+                         TDirEntry* parent, TDirList& list, OpenedDir& dir, int& error) {
+    error = 0;
     if (!reader)
         return false;
     DirItem first;
-    if (reader->Next(first) != DirStep::Item)
+    const DirStep step = reader->Next(first);
+    if (step != DirStep::Item) {
+        if (step == DirStep::Failed)
+            error = reader->LastError();
         return false;
+    }
     list.push_back(NewEntry(name, parent, list));
     dir.Entry = list.back().get();
     dir.Reader = std::move(reader);
@@ -34,10 +39,11 @@ bool ScanWorker::Enter(std::unique_ptr<DirReader> reader, std::string_view name,
 void ScanWorker::Walk(OpenedDir dir) {
     if (dir.FilesOnly) {
         CountSplitOff(dir, false);
+        FlushCounts();
         return;
     }
     Push(std::move(dir));
-    while ((depth_ > 0 || !kept_.empty()) && !handOver_.Failed()) {
+    while ((depth_ > 0 || !kept_.empty()) && !Stopping()) {
         if (!kept_.empty()) {
             OpenedDir next = std::move(kept_.back());
             kept_.pop_back();
@@ -55,10 +61,12 @@ void ScanWorker::Walk(OpenedDir dir) {
             PopFinished(top);
         }
     }
-    ReleaseFrames();
+    SortAndReleaseFrames();
+    FlushCounts(); // before this worker waits: the counts of an idle worker are all added
 }
 
-// Reads the directory to its end on a new frame at the top of the stack.
+// Reads the directory to its end on a new frame at the top of the stack, or until the scan is
+// cancelled.
 void ScanWorker::Push(OpenedDir dir) {
     if (depth_ == frames_.size())
         frames_.emplace_back();
@@ -66,26 +74,44 @@ void ScanWorker::Push(OpenedDir dir) {
     frame.Reader = std::move(dir.Reader);
     frame.Entry = dir.Entry;
     frame.SubdirNames.clear();
+    frame.SubdirCount = 0;
     frame.Next = 0;
     TDirEntry& entry = *dir.Entry;
+    std::int64_t files = entry.Files; // the entry's counts already added to uncounted_
+    std::int64_t bytes = entry.Bytes;
     DirItem item = dir.First;
-    std::size_t subdirs = 0;
+    std::uint32_t sinceFlush = 0;
     do {
+        if (control_.Cancelled())
+            break;
         if (handOver_.SomeoneWaits())
             OfferWhileReading(frame);
-        if (IsDotOrDotDot(item.Name))
-            continue;
-        if (item.Kind == DirItemKind::Directory) {
-            SubDirsOf(entry);
-            frame.SubdirNames.append(item.Name);
-            frame.SubdirNames.push_back('\0');
-            ++subdirs;
-        } else {
-            CountFile(entry, item);
+        ProcessFound(item, frame);
+        if (++sinceFlush == kItemsPerFlush) { // a big directory shows its progress as it goes
+            sinceFlush = 0;
+            AddGrowth(entry, files, bytes);
+            FlushCounts();
         }
     } while (frame.Reader->Next(item) == DirStep::Item);
-    if (subdirs > 0)
-        entry.SubDirs->reserve(subdirs); // one allocation for the list, not one per doubling
+    AddGrowth(entry, files, bytes);
+    FlushCountsWhenDue();
+    if (frame.SubdirCount > 0) // one allocation for the list, not one per doubling
+        entry.SubDirs->reserve(frame.SubdirCount);
+}
+
+// Counts a file into the directory's entry, or keeps a subdirectory's name for opening once the
+// directory has been read to its end.
+void ScanWorker::ProcessFound(const DirItem& item, Frame& frame) {
+    if (IsDotOrDotDot(item.Name))
+        return;
+    if (item.Kind == DirItemKind::Directory) {
+        SubDirsOf(*frame.Entry);
+        frame.SubdirNames.append(item.Name);
+        frame.SubdirNames.push_back('\0');
+        ++frame.SubdirCount;
+    } else {
+        CountFile(*frame.Entry, item);
+    }
 }
 
 bool ScanWorker::HasUnopened(const Frame& frame) {
@@ -93,15 +119,26 @@ bool ScanWorker::HasUnopened(const Frame& frame) {
 }
 
 // contract: HasUnopened(frame). The entry goes into the frame's list, which only this worker
-// appends to.
+// appends to. A subdirectory that cannot be opened or read is reported to the control; one left
+// out on purpose is not.
 bool ScanWorker::EnterNextSubdir(Frame& frame, OpenedDir& dir) {
     const char* name = frame.SubdirNames.c_str() + frame.Next;
     const std::size_t length = std::strlen(name);
     frame.Next += length + 1;
     std::unique_ptr<DirReader> reader = frame.Reader->OpenSubdir({name, length});
+    int error = reader ? 0 : frame.Reader->LastError();
     if (!HasUnopened(frame))
         frame.Reader.reset(); // the last subdirectory is open: the parent is no longer needed
-    return Enter(std::move(reader), {name, length}, frame.Entry, *frame.Entry->SubDirs, dir);
+    if (reader && ScanDir(std::move(reader), {name, length}, frame.Entry, *frame.Entry->SubDirs,
+                          dir, error)) {
+        ++uncounted_.Dirs;
+        return true;
+    }
+    if (error != 0) {
+        const TDirEntry& parent = *frame.Entry;
+        control_.AddUnreadable(error, [&] { return ScanPath(parent, {name, length}); });
+    }
+    return false;
 }
 
 // The subdirectory nearest the start that this worker has yet to open heads the largest piece of
@@ -141,10 +178,13 @@ void ScanWorker::OfferWhileReading(Frame& frame) {
 }
 
 // An item that has become a directory since it was listed is left out, as one that is gone.
+// Counted for this worker's own top frame (`ownEntry`), the files go straight into its entry,
+// and reach the control with the rest of the directory; counted for another worker's entry, they
+// are added to it once the workers have stopped, and reach the control now.
 void ScanWorker::CountSplitOff(OpenedDir& share, bool ownEntry) {
     TDirEntry counted;
     DirItem item;
-    while (share.Reader->Next(item) == DirStep::Item) {
+    while (!control_.Cancelled() && share.Reader->Next(item) == DirStep::Item) {
         if (item.Kind == DirItemKind::File)
             CountFile(counted, item);
     }
@@ -154,20 +194,40 @@ void ScanWorker::CountSplitOff(OpenedDir& share, bool ownEntry) {
         share.Entry->Bytes = SaturatingAdd(share.Entry->Bytes, counted.Bytes);
     } else {
         handOver_.RecordSplitOffCount(*share.Entry, counted.Files, counted.Bytes);
+        uncounted_.Files = SaturatingAdd(uncounted_.Files, counted.Files);
+        uncounted_.Bytes = SaturatingAdd(uncounted_.Bytes, counted.Bytes);
     }
 }
 
 // Every subdirectory of the frame's directory has been entered, by this worker alone: its list is
-// final and is sorted here, while its entries are still in the cache, and in parallel with the
+// complete and is sorted here, while its entries are still in the cache, and in parallel with the
 // other workers. The receivers of handed-over entries write to those entries meanwhile, never to
 // their names or to the list.
 void ScanWorker::PopFinished(Frame& frame) {
     frame.Reader.reset();
     if (frame.Entry->SubDirs)
-        FinishList(*frame.Entry->SubDirs);
+        SortTree(*frame.Entry->SubDirs);
     --depth_;
     if (shallowest_ > depth_)
         shallowest_ = depth_;
+}
+
+// A cancel reaches the hand-over from the first worker that sees it, so that the waiting workers
+// return too.
+bool ScanWorker::Stopping() {
+    if (control_.Cancelled() && !handOver_.Stopped())
+        handOver_.Stop();
+    return handOver_.Stopped();
+}
+
+// After a stop the frames left on the stack hold lists that are not complete: they are sorted
+// all the same, so that the tree a cancelled scan leaves is in name order too.
+void ScanWorker::SortAndReleaseFrames() {
+    for (std::size_t i = 0; i < depth_; ++i) {
+        if (frames_[i].Entry->SubDirs)
+            SortTree(*frames_[i].Entry->SubDirs);
+    }
+    ReleaseFrames();
 }
 
 void ScanWorker::ReleaseFrames() {
@@ -176,4 +236,25 @@ void ScanWorker::ReleaseFrames() {
     depth_ = 0;
     shallowest_ = 0;
     kept_.clear();
+}
+
+// What the entry gained since `files` and `bytes` were taken goes to the uncounted figures. The
+// entry's own sums saturate, and so does the control's: the figures end equal to the tree's.
+void ScanWorker::AddGrowth(const TDirEntry& entry, std::int64_t& files, std::int64_t& bytes) {
+    uncounted_.Files = SaturatingAdd(uncounted_.Files, entry.Files - files);
+    uncounted_.Bytes = SaturatingAdd(uncounted_.Bytes, entry.Bytes - bytes);
+    files = entry.Files;
+    bytes = entry.Bytes;
+}
+
+void ScanWorker::FlushCountsWhenDue() {
+    if (uncounted_.Dirs >= kCountsPerFlush || uncounted_.Files >= kCountsPerFlush ||
+        std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval)
+        FlushCounts();
+}
+
+void ScanWorker::FlushCounts() {
+    control_.AddCounts(uncounted_.Dirs, uncounted_.Files, uncounted_.Bytes);
+    uncounted_ = {};
+    lastFlush_ = std::chrono::steady_clock::now();
 }

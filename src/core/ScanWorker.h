@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ScanControl.h"
 #include "ScanHandOver.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,19 +20,25 @@
 // A worker writes only to entries it creates and to the entry of a directory it takes; it
 // appends to the lists of those entries alone. Entries of handed-over directories are created and
 // appended by the giver, so no two workers ever append to the same list and no list needs a lock.
+//
+// Each worker keeps its own counts of what it found and adds them to the ScanControl in batches;
+// it stops between two items once the scan is cancelled, and reports each subdirectory it could
+// not open or read there.
 class ScanWorker {
 public:
-    explicit ScanWorker(ScanHandOver& handOver) : handOver_(handOver) {}
+    ScanWorker(ScanHandOver& handOver, ScanControl& control)
+        : handOver_(handOver), control_(control) {}
 
-    // Takes directories until the scan is over; a failure (exhausted memory) stops the whole scan
-    // through the hand-over, with what was appended still reachable.
+    // Takes directories until the scan is over or stopped; a failure (exhausted memory) stops the
+    // whole scan through the hand-over, with what was appended still reachable.
     void Run();
 
     // contract: reads `reader`'s first item; when there is one, appends the directory's entry to
     // `list` and answers true with `dir` ready to walk. A directory that cannot be opened (null)
-    // or delivers no first item gets no entry.
-    static bool Enter(std::unique_ptr<DirReader> reader, std::string_view name, TDirEntry* parent,
-                      TDirList& list, OpenedDir& dir);
+    // or delivers no first item gets no entry; `error` is then the reader's errno when its first
+    // Next failed, else 0.
+    static bool ScanDir(std::unique_ptr<DirReader> reader, std::string_view name, TDirEntry* parent,
+                        TDirList& list, OpenedDir& dir, int& error);
 
 private:
     // A directory read to its end: its subdirectories' names, each ended by a 0, and the offset of
@@ -38,25 +47,40 @@ private:
         std::unique_ptr<DirReader> Reader;
         TDirEntry* Entry = nullptr;
         std::string SubdirNames;
+        std::size_t SubdirCount = 0;
         std::size_t Next = 0;
     };
 
     void Walk(OpenedDir dir);
     void Push(OpenedDir dir);
+    void ProcessFound(const DirItem& item, Frame& frame);
     static bool HasUnopened(const Frame& frame);
     bool EnterNextSubdir(Frame& frame, OpenedDir& dir);
     bool GiveShallowest(std::size_t keep);
     void OfferWhileReading(Frame& frame);
     void CountSplitOff(OpenedDir& share, bool ownEntry);
     void PopFinished(Frame& frame);
+    bool Stopping();
+    void SortAndReleaseFrames();
     void ReleaseFrames();
+    void AddGrowth(const TDirEntry& entry, std::int64_t& files, std::int64_t& bytes);
+    void FlushCountsWhenDue();
+    void FlushCounts();
 
     static constexpr std::size_t kKeepWhileWalking = 2;
     static constexpr std::size_t kKeepWhileReading = 1;
+    // Counts reach the ScanControl after each directory once this many are pending or this long
+    // has passed, and within a directory every kItemsPerFlush items.
+    static constexpr std::int64_t kCountsPerFlush = 1024;
+    static constexpr std::chrono::milliseconds kFlushInterval{20};
+    static constexpr std::uint32_t kItemsPerFlush = 4096;
 
     ScanHandOver& handOver_;
+    ScanControl& control_;
     std::vector<Frame> frames_; // reused from directory to directory: [0, depth_) are live
     std::size_t depth_ = 0;
-    std::size_t shallowest_ = 0;  // no frame below it has a subdirectory left to open
-    std::vector<OpenedDir> kept_; // entered, but the hand-over refused them: walked next
+    std::size_t shallowest_ = 0;    // no frame below it has a subdirectory left to open
+    std::vector<OpenedDir> kept_;   // entered, but the hand-over refused them: walked next
+    ScanControl::Counts uncounted_; // found here and not yet added to control_
+    std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };

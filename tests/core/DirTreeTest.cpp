@@ -141,8 +141,9 @@ TEST(ReleaseTree, FreesEachEntryAfterItsSubtreeAndToleratesNoTree) {
     FaultyEnumerator fake;
     fake.Start.Dir("a").Dir("b");
     tree.BuildTree("/start", fake);
-    // readers are released depth first as each directory is finished
-    EXPECT_EQ(fake.ReleaseOrder(), (std::vector<std::string>{"/a/b", "/a", ""}));
+    // each directory is read to its end before its subdirectories are opened, and its reader is
+    // released as soon as its last subdirectory is open: a parent before its children
+    EXPECT_EQ(fake.ReleaseOrder(), (std::vector<std::string>{"", "/a", "/a/b"}));
     tree.ReleaseTree();
     EXPECT_EQ(tree.DirList, nullptr);
     tree.ReleaseTree(); // twice is harmless

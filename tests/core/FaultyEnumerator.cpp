@@ -1,40 +1,105 @@
 #include "FaultyEnumerator.h"
 
+#include <cerrno>
+
 namespace {
 
-class FaultyReader final : public DirReader {
+using Fault = FaultyEnumerator::Fault;
+using Item = FaultyEnumerator::Node::Item;
+
+int ErrorOf(const FaultyEnumerator::Node& node) {
+    if (node.Error != 0)
+        return node.Error;
+    return node.FaultKind == Fault::Open ? EACCES : EIO;
+}
+
+// The files that a SplitOffFiles took, delivered in their order, then End.
+class SplitOffReader final : public DirReader {
 public:
-    FaultyReader(FaultyEnumerator& owner, const FaultyEnumerator::Node& node, std::string path)
-        : owner_(owner), node_(node), path_(std::move(path)) {}
-    ~FaultyReader() override { owner_.RecordRelease(node_, std::move(path_)); }
+    explicit SplitOffReader(std::vector<const Item*> files) : files_(std::move(files)) {}
 
     DirStep Next(DirItem& item) override {
-        using Fault = FaultyEnumerator::Fault;
-        if (node_.FaultKind == Fault::FirstItem ||
-            (node_.FaultKind == Fault::AfterItems && delivered_ >= node_.FailAfter))
-            return DirStep::Failed;
-        const std::size_t index = delivered_++;
-        if (index < 2) {
-            item.Name = index == 0 ? "." : "..";
-            item.Kind = DirItemKind::Directory;
-            item.Size = 0;
-            return DirStep::Item;
-        }
-        if (index - 2 >= node_.Items.size())
+        if (next_ == files_.size())
             return DirStep::End;
-        const auto& found = node_.Items[index - 2];
+        const Item& found = *files_[next_++];
         item.Name = found.Name;
-        item.Kind = found.IsDir ? DirItemKind::Directory : DirItemKind::File;
+        item.Kind = DirItemKind::File;
         item.Size = found.Size;
         return DirStep::Item;
     }
 
+    std::unique_ptr<DirReader> OpenSubdir(std::string_view) override { return nullptr; }
+
+private:
+    std::vector<const Item*> files_;
+    std::size_t next_ = 0;
+};
+
+class FaultyReader final : public DirReader {
+public:
+    FaultyReader(FaultyEnumerator& owner, const FaultyEnumerator::Node& node, std::string path)
+        : owner_(owner), node_(node), path_(std::move(path)), taken_(node.Items.size(), false) {}
+    ~FaultyReader() override { owner_.RecordRelease(node_, std::move(path_)); }
+
+    DirStep Next(DirItem& item) override {
+        if (owner_.OnNext)
+            owner_.OnNext(path_.empty() ? path_ : path_.substr(1), delivered_);
+        if (node_.FaultKind == Fault::FirstItem ||
+            (node_.FaultKind == Fault::AfterItems && delivered_ >= node_.FailAfter)) {
+            lastError_ = ErrorOf(node_);
+            return DirStep::Failed;
+        }
+        for (;;) {
+            const std::size_t index = delivered_++;
+            if (index < 2) {
+                item.Name = index == 0 ? "." : "..";
+                item.Kind = DirItemKind::Directory;
+                item.Size = 0;
+                return DirStep::Item;
+            }
+            if (index - 2 >= node_.Items.size())
+                return DirStep::End;
+            if (taken_[index - 2])
+                continue;
+            const auto& found = node_.Items[index - 2];
+            item.Name = found.Name;
+            item.Kind = found.IsDir ? DirItemKind::Directory : DirItemKind::File;
+            item.Size = found.Size;
+            return DirStep::Item;
+        }
+    }
+
     std::unique_ptr<DirReader> OpenSubdir(std::string_view name) override {
         for (const auto& item : node_.Items) {
-            if (item.IsDir && item.Name == name)
-                return owner_.Open(*item.Child, path_ + "/" + item.Name);
+            if (!item.IsDir || item.Name != name)
+                continue;
+            const Fault fault = item.Child->FaultKind;
+            if (fault == Fault::Open || fault == Fault::Skip) {
+                lastError_ = fault == Fault::Open ? ErrorOf(*item.Child) : 0;
+                return nullptr;
+            }
+            return owner_.Open(*item.Child, path_ + "/" + item.Name);
         }
+        lastError_ = ENOENT;
         return nullptr;
+    }
+
+    int LastError() const override { return lastError_; }
+
+    std::unique_ptr<DirReader> SplitOffFiles() override {
+        if (!node_.SplitsOff)
+            return nullptr;
+        std::vector<const Item*> files;
+        for (std::size_t i = delivered_ < 2 ? 0 : delivered_ - 2; i < node_.Items.size(); ++i) {
+            if (!node_.Items[i].IsDir && !taken_[i]) {
+                taken_[i] = true;
+                files.push_back(&node_.Items[i]);
+            }
+        }
+        if (files.empty())
+            return nullptr;
+        ++owner_.SplitOffs;
+        return std::make_unique<SplitOffReader>(std::move(files));
     }
 
 private:
@@ -42,6 +107,8 @@ private:
     const FaultyEnumerator::Node& node_;
     std::string path_;
     std::size_t delivered_ = 0;
+    std::vector<bool> taken_; // by SplitOffFiles
+    int lastError_ = 0;
 };
 
 } // namespace
@@ -56,9 +123,10 @@ FaultyEnumerator::Node& FaultyEnumerator::Node::File(const std::string& name, st
     return *this;
 }
 
-FaultyEnumerator::Node& FaultyEnumerator::Node::Fail(Fault fault, std::size_t after) {
+FaultyEnumerator::Node& FaultyEnumerator::Node::Fail(Fault fault, std::size_t after, int error) {
     FaultKind = fault;
     FailAfter = after;
+    Error = error;
     return *this;
 }
 
@@ -82,7 +150,7 @@ void FaultyEnumerator::RecordRelease(const Node& node, std::string path) {
 }
 
 std::unique_ptr<DirReader> FaultyEnumerator::Open(const Node& node, std::string path) {
-    if (node.FaultKind == Fault::Open)
+    if (node.FaultKind == Fault::Open || node.FaultKind == Fault::Skip)
         return nullptr;
     ++Opened;
     return std::make_unique<FaultyReader>(*this, node, std::move(path));

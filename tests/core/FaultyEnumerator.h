@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,10 @@ public:
     // Open: the directory cannot be opened. FirstItem: it opens but delivers nothing.
     // AfterItems: it fails after FailAfter items. Release: it reads normally, but releasing it
     // fails (as a close() that reports an I/O error), which the scan has no way to notice.
-    enum class Fault { None, Open, FirstItem, AfterItems, Release };
+    // Skip: it is left out on purpose, as a kernel file system below the start (no error).
+    // The failures of Open, FirstItem and AfterItems carry Error (an errno value), or by default
+    // EACCES for Open and EIO for the others.
+    enum class Fault { None, Open, FirstItem, AfterItems, Release, Skip };
 
     struct Node {
         struct Item {
@@ -32,10 +36,13 @@ public:
         std::vector<Item> Items;
         Fault FaultKind = Fault::None;
         std::size_t FailAfter = 0; // with Fault::AfterItems: items delivered before the failure
+        int Error = 0;
+        // Its reader lets SplitOffFiles take every file item it has not yet delivered.
+        bool SplitsOff = false;
 
         Node& Dir(const std::string& name);
         Node& File(const std::string& name, std::int64_t size);
-        Node& Fail(Fault fault, std::size_t after = 0);
+        Node& Fail(Fault fault, std::size_t after = 0, int error = 0);
     };
 
     Node Start;                        // the starting directory
@@ -43,6 +50,12 @@ public:
     std::atomic<int> Opened = 0;
     std::atomic<int> Released = 0;
     std::atomic<int> ReleaseFailures = 0; // releases of readers of a Fault::Release directory
+    std::atomic<int> SplitOffs = 0;       // readers that SplitOffFiles made
+
+    // Called at the start of every Next of a directory's reader, on the scan's thread, with the
+    // directory's "/"-joined path below the start ("" for the start) and the number of items it
+    // has delivered so far: a test makes the scan slow, or blocks it, here. Set before the scan.
+    std::function<void(const std::string& path, std::size_t delivered)> OnNext;
 
     std::unique_ptr<DirReader> OpenStart(const std::string& path) override;
     std::unique_ptr<DirReader> Open(const Node& node, std::string path);

@@ -3,6 +3,7 @@
 #include "DirTree.h"
 #include "DirectoryChurner.h"
 #include "HostileTrees.h"
+#include "ScanControl.h"
 #include "TreeText.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,17 @@ TEST_P(HostileTreeScan, SerialAndParallelScansListEverythingThatExists) {
     std::string serialText;
     for (unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
+        ScanControl control;
         DirTree tree;
-        tree.BuildTree(fx.Path(), threads);
+        tree.BuildTree(fx.Path(), threads, &control);
         ASSERT_NE(tree.Root(), nullptr);
         EXPECT_EQ(BrokenInvariants(*tree.DirList), std::vector<std::string>{});
         EXPECT_EQ(CountTree(*tree.DirList), expected);
+        // what the scan showed as it went, files split off a big directory included
+        EXPECT_EQ(control.CountsSoFar().Dirs, expected.Dirs);
+        EXPECT_EQ(control.CountsSoFar().Files, expected.Files);
+        EXPECT_EQ(control.CountsSoFar().Bytes, expected.Bytes);
+        EXPECT_EQ(control.UnreadableCount(), 0);
         const TDirEntry& root = *tree.Root();
         EXPECT_EQ(TotalFileCount(root), expected.Files);
         EXPECT_EQ(TotalSize(root), expected.Bytes);

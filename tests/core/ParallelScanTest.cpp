@@ -1,39 +1,52 @@
-// The hand-over between the workers of a parallel scan, with a threading that moves readers and
-// refuses some of them: every refusal must leave the directory with its giver, so that the tree
-// is the same as the serial scan's, and every accepted reader must be received exactly once.
+// The hand-over between the workers of a scan: idle workers get directories, and the files of a
+// big directory, from busy ones; with a threading that moves readers and refuses some of them,
+// every refusal must leave the directory with its giver, so that the tree is the same as the
+// serial scan's, and every accepted reader must be received exactly once.
 #include "ParallelScan.h"
 #include "DirTree.h"
 #include "FaultyEnumerator.h"
+#include "ScanControl.h"
+#include "TreeInvariants.h"
 #include "TreeText.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
-// Refuses every `refuseEvery`-th Send (0: none, 1: all) and counts what travels.
+using Clock = std::chrono::steady_clock;
+
+// Accepts a Send when `accept` says so for its number (1 for the first) and counts what travels.
 class CountingThreading final : public DirThreading {
 public:
-    explicit CountingThreading(int refuseEvery) : refuseEvery_(refuseEvery) {}
+    explicit CountingThreading(std::function<bool(int call)> accept) : accept_(std::move(accept)) {}
 
     std::atomic<int> Workers = 0;
     std::atomic<int> Sent = 0;
     std::atomic<int> Received = 0;
+    std::atomic<int> Refused = 0;
 
     void WorkerStarted() override { ++Workers; }
     bool Send(DirReader&) override {
-        const int call = ++calls_;
-        if (refuseEvery_ != 0 && call % refuseEvery_ == 0)
+        if (!accept_(++calls_)) {
+            ++Refused;
             return false;
+        }
         ++Sent;
         return true;
     }
     void Receive(DirReader&) override { ++Received; }
 
 private:
-    const int refuseEvery_;
+    const std::function<bool(int)> accept_;
     std::atomic<int> calls_ = 0;
 };
 
@@ -56,16 +69,26 @@ std::string SerialText() {
     return TreeText(*tree.DirList);
 }
 
+void ExpectShownCountsAreTheTrees(const ScanControl& control, const TDirList& list) {
+    const TreeCounts tree = CountTree(list);
+    EXPECT_EQ(control.CountsSoFar().Dirs, tree.Dirs);
+    EXPECT_EQ(control.CountsSoFar().Files, tree.Files);
+    EXPECT_EQ(control.CountsSoFar().Bytes, tree.Bytes);
+}
+
 TEST(ParallelScan, RefusedHandOversStayWithTheGiver) {
     const std::string expected = SerialText();
     for (int refuseEvery : {0, 1, 2, 3}) {
         SCOPED_TRACE("refusing every " + std::to_string(refuseEvery) + "th send");
         FaultyEnumerator fake;
         Fill(fake.Start, 4);
-        CountingThreading threading(refuseEvery);
+        CountingThreading threading(
+            [refuseEvery](int call) { return refuseEvery == 0 || call % refuseEvery != 0; });
+        ScanControl control;
         TDirList list;
-        ParallelScan(fake.OpenStart("/start/"), list, "/start", 3, threading);
-        EXPECT_EQ(TreeText(list), expected); // sorted by the workers themselves
+        ParallelScan(fake.OpenStart("/start/"), list, "/start", 3, threading, control);
+        EXPECT_EQ(TreeText(list), expected); // as built: sorted by the workers themselves
+        ExpectShownCountsAreTheTrees(control, list);
         EXPECT_EQ(threading.Received.load(), threading.Sent.load());
         EXPECT_EQ(threading.Workers.load(), refuseEvery == 1 ? 0 : 3);
         EXPECT_EQ(fake.Opened.load(), fake.Released.load());
@@ -75,11 +98,111 @@ TEST(ParallelScan, RefusedHandOversStayWithTheGiver) {
 TEST(ParallelScan, OneThreadMovesNothing) {
     FaultyEnumerator fake;
     Fill(fake.Start, 2);
-    CountingThreading threading(0);
+    CountingThreading threading([](int) { return true; });
+    ScanControl control;
     TDirList list;
-    ParallelScan(fake.OpenStart("/start/"), list, "/start", 1, threading);
+    ParallelScan(fake.OpenStart("/start/"), list, "/start", 1, threading, control);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(threading.Workers.load() + threading.Sent.load() + threading.Received.load(), 0);
 }
+
+// The sibling directories "a" and "b" each deliver their files slowly until both are being read
+// at once, by two different threads: only a worker that hands the other one to the idle worker
+// ends the wait. Without a hand-over the wait runs into the bound, and the test fails.
+class SiblingRendezvous {
+public:
+    static constexpr auto kBound = std::chrono::seconds(10);
+
+    void OnNext(const std::string& path) {
+        if (path != "a" && path != "b")
+            return;
+        std::unique_lock lock(mutex_);
+        readers_[path] = std::this_thread::get_id();
+        if (readers_.size() == 2 && readers_["a"] != readers_["b"]) {
+            met_ = true;
+            metAt_.notify_all();
+        }
+        // Short waits, so that the worker gets back to its loop between two items.
+        metAt_.wait_until(lock, std::min(Clock::now() + std::chrono::milliseconds(2), deadline_),
+                          [this] { return met_; });
+    }
+
+    bool Met() {
+        std::lock_guard lock(mutex_);
+        return met_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable metAt_;
+    std::map<std::string, std::thread::id> readers_;
+    bool met_ = false;
+    const Clock::time_point deadline_ = Clock::now() + kBound;
+};
+
+TEST(ParallelScan, AnIdleWorkerGetsADirectoryWhileAnotherReads) {
+    constexpr int kFiles = 6000; // at 2 ms each, longer than the bound
+    FaultyEnumerator fake;
+    for (const char* name : {"a", "b"}) {
+        auto& dir = fake.Start.Dir(name);
+        for (int i = 0; i < kFiles; ++i)
+            dir.File("f" + std::to_string(i), 1);
+    }
+    SiblingRendezvous rendezvous;
+    fake.OnNext = [&rendezvous](const std::string& path, std::size_t) { rendezvous.OnNext(path); };
+    ScanControl control;
+    DirTree tree;
+    tree.BuildTree("/start", fake, 2, &control);
+    EXPECT_TRUE(rendezvous.Met()) << "no other worker read a sibling within "
+                                  << SiblingRendezvous::kBound.count() << " s";
+    EXPECT_EQ(TreeText(*tree.DirList), "/start 0 0\n"
+                                       "  a 6000 6000\n"
+                                       "  b 6000 6000\n");
+    ExpectShownCountsAreTheTrees(control, *tree.DirList);
+}
+
+// A directory of many files and nothing else: while one worker reads it, the idle one is offered
+// its files read and not yet looked at. Handed over, they are counted by the other worker and
+// added to the entry after the scan; refused, the reading worker counts them itself. The
+// directory delivers its files slowly until the split has happened (or a bound has passed).
+struct SplitCase {
+    const char* Name;
+    bool HandOverAccepted; // the root's own hand-over is always accepted, to start the workers
+};
+
+class SplitOffFiles : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitOffFiles, EveryFileIsCountedOnceWhoeverCountsIt) {
+    constexpr int kFiles = 3000;
+    FaultyEnumerator fake;
+    fake.Start.SplitsOff = true;
+    std::int64_t bytes = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        fake.Start.File("f" + std::to_string(i), i);
+        bytes += i;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    fake.OnNext = [&fake, deadline](const std::string&, std::size_t delivered) {
+        if (delivered >= 2 && fake.SplitOffs == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const bool accepted = GetParam().HandOverAccepted;
+    CountingThreading threading([accepted](int call) { return call == 1 || accepted; });
+    ScanControl control;
+    TDirList list;
+    ParallelScan(fake.OpenStart("/start/"), list, "/start", 2, threading, control);
+    EXPECT_GE(fake.SplitOffs.load(), 1);
+    EXPECT_EQ(threading.Refused.load() > 0, !accepted);
+    EXPECT_EQ(TreeText(list),
+              "/start " + std::to_string(kFiles) + " " + std::to_string(bytes) + "\n");
+    ExpectShownCountsAreTheTrees(control, list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitOffFiles,
+                         testing::Values(SplitCase{"HandedOver", true},
+                                         SplitCase{"Refused", false}),
+                         [](const testing::TestParamInfo<SplitCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace

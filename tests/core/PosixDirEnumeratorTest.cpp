@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -215,8 +216,28 @@ TEST(PosixScan, DoesNotDescendIntoKernelFileSystemsBelowTheStart) {
     auto root = enumerator.OpenStart("/");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->OpenSubdir("proc"), nullptr);
+    EXPECT_EQ(root->LastError(), 0); // left out on purpose: not an unreadable directory
     EXPECT_EQ(root->OpenSubdir("sys"), nullptr);
     EXPECT_NE(root->OpenSubdir("etc"), nullptr); // same device: opened
+}
+
+TEST(PosixScan, TellsWhyASubdirectoryCannotBeOpened) {
+    FixtureTree fx;
+    fx.File("file", 1);
+    fx.Dir("real");
+    fx.Link("link", "real");
+    PosixDirEnumerator enumerator;
+    auto reader = enumerator.OpenStart(fx.Path() + "/");
+    ASSERT_NE(reader, nullptr);
+    const std::pair<const char*, int> cases[] = {
+        {"missing", ENOENT}, // gone since it was listed
+        {"file", ENOTDIR},   // replaced by a file
+        {"link", ENOTDIR},   // replaced by a link, which is never followed
+    };
+    for (const auto& [name, error] : cases) {
+        EXPECT_EQ(reader->OpenSubdir(name), nullptr) << name;
+        EXPECT_EQ(reader->LastError(), error) << name;
+    }
 }
 
 } // namespace

@@ -1,15 +1,17 @@
-// A failure at every point of the enumeration in turn, on one fixture tree, through the serial
-// and the parallel scan: after each, the tree holds exactly what was delivered before the failure,
-// every invariant holds and every reader is released.
+// A failure at every point of the enumeration in turn, on one fixture tree, through a scan on the
+// calling thread and one on three workers: after each, the tree holds exactly what was delivered
+// before the failure, every list sorted as built, every invariant holds, every reader is released,
+// the counts shown equal the tree's and the unreadable directory is reported.
 #include "DirTree.h"
 #include "FaultyEnumerator.h"
-#include "ParallelScan.h"
+#include "ScanControl.h"
 #include "TreeInvariants.h"
 #include "TreeText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -54,7 +56,8 @@ void ForEachDir(const Node& node, const std::string& path,
 }
 
 // Every directory of the fixture: it cannot be opened; it delivers nothing; it fails after each
-// number of items in turn, the last in place of its end; its release fails.
+// number of items in turn, the last in place of its end; its release fails; it is left out on
+// purpose (no entry, and not reported as unreadable).
 std::vector<FaultPoint> EveryFaultPoint() {
     Node start;
     BuildFixture(start);
@@ -65,6 +68,7 @@ std::vector<FaultPoint> EveryFaultPoint() {
         for (std::size_t after = 1; after <= node.Items.size() + 2; ++after)
             points.push_back({path, Fault::AfterItems, after});
         points.push_back({path, Fault::Release, 0});
+        points.push_back({path, Fault::Skip, 0});
     });
     return points;
 }
@@ -83,6 +87,8 @@ std::string PointName(const FaultPoint& p) {
         return dir + "_After" + std::to_string(p.After);
     case Fault::Release:
         return dir + "_Release";
+    case Fault::Skip:
+        return dir + "_Skip";
     }
     return dir;
 }
@@ -107,9 +113,9 @@ Node& Find(Node& start, const std::string& path) {
 }
 
 // What the scan must keep, worked out from the fixture's delivery order alone: a directory that
-// cannot be opened or delivers no first item has no entry; one that fails later keeps the items
-// delivered before the failure; a failing release changes nothing. `opens` counts the readers
-// that the enumerator hands out on the way.
+// cannot be opened, is left out or delivers no first item has no entry; one that fails later
+// keeps the items delivered before the failure; a failing release changes nothing. `opens`
+// counts the readers that the enumerator hands out on the way.
 struct ExpectedEntry {
     std::string Name;
     std::int64_t Files = 0;
@@ -121,7 +127,7 @@ struct ExpectedEntry {
 std::optional<ExpectedEntry> Expect(const Node& node, const std::string& name,
                                     const std::string& path, const FaultPoint& fault, int& opens) {
     const bool here = fault.Dir == path;
-    if (here && fault.Where == Fault::Open)
+    if (here && (fault.Where == Fault::Open || fault.Where == Fault::Skip))
         return std::nullopt;
     ++opens;
     if (here && fault.Where == Fault::FirstItem)
@@ -169,16 +175,6 @@ Expectation ExpectationFor(const FaultPoint& fault) {
     return expected;
 }
 
-// The parallel scan leaves the order in which its workers finished; DirTree sorts after it.
-void SortLists(TDirList& list) {
-    std::sort(list.begin(), list.end(),
-              [](const auto& a, const auto& b) { return CompareEntryNames(*a, *b) < 0; });
-    for (const auto& e : list) {
-        if (e->SubDirs)
-            SortLists(*e->SubDirs);
-    }
-}
-
 class ScanFaultInjection : public testing::TestWithParam<FaultPoint> {
 protected:
     void SetUp() override {
@@ -188,33 +184,53 @@ protected:
             Find(Fake.Start, p.Dir).Fail(p.Where, p.After);
     }
 
-    void ExpectKeptExactly(const TDirList& list) {
-        const Expectation expected = ExpectationFor(GetParam());
+    // The tree as built, sorted by the workers themselves; the counts that the scan showed, equal
+    // to the tree's; the one directory that could not be opened or read, if any, reported with
+    // its path and errno (the start's own failure only by the empty list).
+    void ExpectKeptExactly(const TDirList& list, const ScanControl& control) {
+        const FaultPoint& p = GetParam();
+        const Expectation expected = ExpectationFor(p);
         EXPECT_EQ(TreeText(list), expected.Text);
         EXPECT_EQ(BrokenInvariants(list), std::vector<std::string>{});
         // every reader handed out, and no other, was released by the end of the scan
         EXPECT_EQ(Fake.Opened.load(), expected.Opens);
         EXPECT_EQ(Fake.Released.load(), expected.Opens);
-        EXPECT_EQ(Fake.ReleaseFailures.load(), GetParam().Where == Fault::Release ? 1 : 0);
+        EXPECT_EQ(Fake.ReleaseFailures.load(), p.Where == Fault::Release ? 1 : 0);
+        const TreeCounts tree = CountTree(list);
+        const ScanControl::Counts shown = control.CountsSoFar();
+        EXPECT_EQ(shown.Dirs, tree.Dirs);
+        EXPECT_EQ(shown.Files, tree.Files);
+        EXPECT_EQ(shown.Bytes, tree.Bytes);
+        const bool unreadable =
+            !p.Dir.empty() && (p.Where == Fault::Open || p.Where == Fault::FirstItem);
+        EXPECT_EQ(control.UnreadableCount(), unreadable ? 1 : 0);
+        std::vector<std::string> reported;
+        for (const auto& u : control.UnreadableSample())
+            reported.push_back(u.Path + " " + std::to_string(u.Error));
+        std::vector<std::string> expectedReports;
+        if (unreadable)
+            expectedReports.push_back("/start/" + p.Dir + " " +
+                                      std::to_string(p.Where == Fault::Open ? EACCES : EIO));
+        EXPECT_EQ(reported, expectedReports);
     }
 
     FaultyEnumerator Fake;
 };
 
-TEST_P(ScanFaultInjection, SerialScanKeepsExactlyWhatWasDeliveredBeforeTheFault) {
-    DirTree tree;
-    tree.BuildTree("/start", Fake);
-    ASSERT_NE(tree.DirList, nullptr);
-    ExpectKeptExactly(*tree.DirList);
-    tree.ReleaseTree();
-    EXPECT_EQ(tree.DirList, nullptr);
-}
-
-TEST_P(ScanFaultInjection, ParallelScanKeepsTheSame) {
-    TDirList list;
-    ParallelScan(Fake.OpenStart("/start/"), list, "/start", 3);
-    SortLists(list);
-    ExpectKeptExactly(list);
+TEST_P(ScanFaultInjection, ScanKeepsExactlyWhatWasDeliveredBeforeTheFault) {
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Fake.Opened = 0;
+        Fake.Released = 0;
+        Fake.ReleaseFailures = 0;
+        ScanControl control;
+        DirTree tree;
+        tree.BuildTree("/start", Fake, threads, &control);
+        ASSERT_NE(tree.DirList, nullptr);
+        ExpectKeptExactly(*tree.DirList, control);
+        tree.ReleaseTree();
+        EXPECT_EQ(tree.DirList, nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPoint, ScanFaultInjection, testing::ValuesIn(EveryFaultPoint()),
