@@ -1,10 +1,17 @@
 #include "RunTexts.h"
 
-#include "TDirEntry.h"
+#include "ListingTexts.h"
 #include "TFormReport.h"
 
 #include <QDate>
-#include <QLocale>
+
+namespace {
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+} // namespace
 
 void SetRunTexts(TFormReport& report, const TDirEntry& root, const RunTextValues& values) {
     report.QR.SetColumns(values.Columns);
@@ -13,16 +20,12 @@ void SetRunTexts(TFormReport& report, const TDirEntry& root, const RunTextValues
     report.QRLabelSize.SetHeightPixels(1);
     report.QRLabelSize.SetFont(values.NormalFont);
     report.QRLabelCaption.SetCaption(values.Caption);
-    report.QRLabelDate.SetCaption(
-        values.Date ? QStringLiteral("printed on ") +
-                          QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)
-                    : QString());
+    report.QRLabelDate.SetCaption(values.Date ? Text(ListingTexts::DateLine(QDate::currentDate()))
+                                              : QString());
     if (values.Summary) {
-        report.QRLabelSummary.SetCaption(QStringLiteral("overall: ") +
-                                         report.SizeText(TotalSize(root), 3));
-        report.QRLabelSummary2.SetCaption(
-            QString::number(TotalFileCount(root)) + QStringLiteral(" files, ") +
-            QString::number(TotalSubdirCount(root)) + QStringLiteral(" subdirs"));
+        report.QRLabelSummary.SetCaption(
+            Text(ListingTexts::SizeSummary(root, report.Lines().DecimalSeparator())));
+        report.QRLabelSummary2.SetCaption(Text(ListingTexts::CountSummary(root)));
     } else {
         report.QRLabelSummary.SetCaption(QString());
         report.QRLabelSummary2.SetCaption(QString());

@@ -1,8 +1,6 @@
 #include "TFormReport.h"
 
-#include "FirstPrintedEntry.h"
 #include "ListingOptions.h"
-#include "SizeStr.h"
 #include "TDirEntry.h"
 #include "TarnVersion.h"
 
@@ -16,7 +14,8 @@ constexpr double kDetailHeight = 50.3;
 constexpr double kSummaryHeight = 129.6;
 constexpr double kSummaryIndent = 63.5;
 
-const QString kCreditLine = QStringLiteral("tarn v" TARN_VERSION " - a small directory-tree printing tool");
+const QString kCreditLine =
+    QStringLiteral("tarn v" TARN_VERSION " - a small directory-tree printing tool");
 
 QFont Arial(int points, bool bold = false) {
     QFont font(QStringLiteral("Arial"), points);
@@ -43,13 +42,6 @@ ReportBand& SetUpBand(ReportBand& band, double height) {
     return band;
 }
 
-QString Count(std::int64_t n, const char* noun) {
-    QString text = QString::number(n) + QLatin1Char(' ') + QLatin1String(noun);
-    if (n > 1)
-        text += QLatin1Char('s');
-    return text;
-}
-
 } // namespace
 
 TFormReport::TFormReport(const ListingOptions& options, std::string decimalSeparator)
@@ -70,7 +62,7 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
                         kSummaryIndent)),
       QRLabelSummary2(AddLabel(SummaryBand1, QStringLiteral("QRLabelSummary2"), Arial(10, true),
                                52.9, 45.0, TextAlignment::Left, false, kSummaryIndent)),
-      Options_(options), DecimalSeparator_(std::move(decimalSeparator)) {
+      Options_(options), Lines_(options, std::move(decimalSeparator)) {
     QR.SetReportTitle(QStringLiteral("tarn"));
     QR.SetColumns(3);
     QR.BeforePrint = [this](bool& PrintReport) { QRBeforePrint(PrintReport); };
@@ -78,7 +70,7 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
 }
 
 void TFormReport::QRBeforePrint(bool& /*PrintReport*/) {
-    CurEntry = FirstPrintedEntry(Options_.DirList(), Options_.CBroot());
+    CurEntry = Lines_.First();
 }
 
 void TFormReport::QRNeedData(bool& MoreData) {
@@ -90,55 +82,17 @@ void TFormReport::QRNeedData(bool& MoreData) {
         MoreData = false;
         return;
     }
-    const int depth = EntryDepth(*CurEntry);
-    QRLabelDir.SetFont(depth <= Options_.FontDepth() ? Options_.FontDialogSpecial()
-                                                     : Options_.FontDialogNormal());
-    QRLabelDir.SetLeftPixels((Options_.CBroot() ? depth : depth - 1) * Options_.TrackBarTab());
-    QRLabelDir.SetCaption(QFile::decodeName(QByteArray::fromStdString(CurEntry->Name)));
+    const DetailLine line = Lines_.Line(*CurEntry);
+    QRLabelDir.SetFont(line.Font == DetailLine::FontClass::Special ? Options_.FontDialogSpecial()
+                                                                   : Options_.FontDialogNormal());
+    QRLabelDir.SetLeftPixels(line.Left);
+    QRLabelDir.SetCaption(QFile::decodeName(QByteArray::fromStdString(line.Name)));
     DetailBand.SetHeight(QRLabelDir.Height());
-    QRLabelSize.SetCaption(FiguresText(*CurEntry));
-    CurEntry = NextEntry(*CurEntry, false);
+    QRLabelSize.SetCaption(QString::fromStdString(line.Figures));
+    CurEntry = Lines_.Next(*CurEntry);
     MoreData = true;
 }
 
-QString TFormReport::SizeText(std::int64_t bytes, int decimals) const {
-    return QString::fromStdString(
-        SizeStr(bytes, static_cast<std::uint8_t>(decimals), DecimalSeparator_));
-}
-
 QString TFormReport::FiguresText(const TDirEntry& entry) const {
-    QString s;
-    if (Options_.CBfc() && entry.Files > 0)
-        s += Count(entry.Files, "file");
-    if (Options_.CBhd() && entry.Bytes > 0) {
-        if (!s.isEmpty())
-            s += QLatin1Char(' ');
-        s += QLatin1Char('(') + SizeText(entry.Bytes, 2) + QLatin1Char(')');
-    }
-    if (!entry.SubDirs || entry.SubDirs->size() < 2)
-        return s;
-    QString t;
-    if (Options_.CBtfc()) {
-        const std::int64_t tf = TotalFileCount(entry);
-        if (entry.Files < tf)
-            t += Count(tf, "file");
-    }
-    if (Options_.CBthd()) {
-        const std::int64_t tb = TotalSize(entry);
-        if (entry.Bytes < tb) {
-            if (!t.isEmpty())
-                t += QLatin1Char(' ');
-            t += QLatin1Char('(') + SizeText(tb, 2);
-            if (Options_.CBsdc())
-                t += QStringLiteral(" in ") + QString::number(TotalSubdirCount(entry)) +
-                     QStringLiteral(" subdirs");
-            t += QLatin1Char(')');
-        }
-    }
-    if (!t.isEmpty()) {
-        if (!s.isEmpty())
-            s += QStringLiteral(", ");
-        s += QStringLiteral("total: ") + t;
-    }
-    return s;
+    return QString::fromStdString(Lines_.FiguresText(entry));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandedReport.h"
+#include "ListingLines.h"
 
 #include <QString>
 
@@ -10,8 +11,10 @@ class ListingOptions;
 class TDirEntry;
 
 // The report of a listing: the bands and labels of the page, and the two callbacks that feed one
-// detail line per directory in pre-order. It reads the tree and every option through
-// ListingOptions when it needs them and keeps no state but the entry it prints next.
+// detail line per directory in pre-order. The listing stage (ListingLines) makes each line; the
+// report sets it on its labels in the font that the line's font class names. It reads the tree
+// and every option through ListingOptions when it needs them and keeps no state but the entry it
+// prints next.
 class TFormReport {
 public:
     // `decimalSeparator`: the user's, read once at program start.
@@ -34,15 +37,14 @@ public:
     void QRBeforePrint(bool& PrintReport);
     void QRNeedData(bool& MoreData);
 
-    // The figures text of one detail line: own count and size, and subtree totals where the
-    // entry has two or more subdirectories.
+    // The figures text of one detail line, as the size label shows it.
     QString FiguresText(const TDirEntry& entry) const;
 
-    // The size text in the user's decimal separator.
-    QString SizeText(std::int64_t bytes, int decimals) const;
+    // The listing stage the detail lines come from, with the user's decimal separator.
+    const ListingLines& Lines() const { return Lines_; }
 
 private:
     const ListingOptions& Options_;
-    std::string DecimalSeparator_;
+    ListingLines Lines_;
     TDirEntry* CurEntry = nullptr; // not owned: the tree belongs to the run
 };

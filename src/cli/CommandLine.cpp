@@ -2,73 +2,258 @@
 
 #include "TarnVersion.h"
 
-#include <QCommandLineParser>
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringList>
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace {
 
+using Output = CommandLineOptions::Output;
+
 constexpr double kMaxFontPoints = 1000;
+constexpr int kMaxNumberDigits = 6;
+constexpr std::size_t kHelpColumn = 27; // where the help texts of --help begin
 
-struct OutputOption {
-    const char* Name;
-    CommandLineOptions::Output Mode;
+// What an option does when it is given.
+enum class Effect : std::uint8_t {
+    Help,    // answer with the help text
+    Version, // answer with the version
+    Output,  // chooses the output (and, with a value, its file)
+    Load,    // takes the pages from a page file
+    Caption, // sets the caption
+    Number,  // sets a whole number within a range
+    Font,    // sets a font, "FAMILY,POINTS"
+    Switch,  // sets a flag
 };
 
-constexpr OutputOption kOutputs[] = {
-    {"pdf", CommandLineOptions::Output::Pdf},   {"text", CommandLineOptions::Output::Text},
-    {"csv", CommandLineOptions::Output::Csv},   {"json", CommandLineOptions::Output::Json},
-    {"save", CommandLineOptions::Output::Save},
+enum class Group : std::uint8_t { Output, Report, Other };
+
+// One option of the command line: what parsing accepts, what --help says, and what it sets.
+struct OptionSpec {
+    std::string_view Name;      // after "--"
+    char Short = 0;             // after "-", or none
+    std::string_view ValueName; // empty for an option without a value
+    Group InGroup = Group::Other;
+    Effect Does = Effect::Switch;
+    std::string_view Help;
+    Output Mode = Output::Text;                                         // Effect::Output
+    int CommandLineOptions::*Number = nullptr;                          // Effect::Number
+    int Low = 0;                                                        // Effect::Number
+    int High = 0;                                                       // Effect::Number
+    CommandLineOptions::FontChoice CommandLineOptions::*Font = nullptr; // Effect::Font
+    bool CommandLineOptions::*Flag = nullptr;                           // Effect::Switch
+    bool FlagValue = false;                                             // Effect::Switch
+
+    bool TakesValue() const { return !ValueName.empty(); }
+    bool ShapesReport() const { return InGroup == Group::Report; }
 };
 
-// The options that shape the report; they mean nothing to the tree formats or to a loaded file.
-constexpr const char* kReportOptions[] = {
-    "caption",        "columns",       "tab",
-    "font-depth",     "font",          "special-font",
-    "landscape",      "no-root",       "no-date",
-    "no-summary",     "no-file-count", "no-size",
-    "no-total-files", "no-total-size", "no-subdir-count",
-};
+using O = CommandLineOptions;
 
-void AddOptions(QCommandLineParser& parser) {
-    const auto valued = [&parser](const char* name, const char* valueName) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(),
-                                            QString::fromLatin1(valueName)));
-    };
-    const auto flag = [&parser](QStringList names) { parser.addOption(QCommandLineOption(names)); };
-    flag({QStringLiteral("h"), QStringLiteral("help")});
-    flag({QStringLiteral("version")});
-    valued("pdf", "FILE");
-    flag({QStringLiteral("text")});
-    flag({QStringLiteral("csv")});
-    flag({QStringLiteral("json")});
-    valued("save", "FILE");
-    valued("load", "FILE");
-    valued("caption", "TEXT");
-    valued("columns", "N");
-    valued("tab", "N");
-    valued("font-depth", "N");
-    valued("font", "FAMILY,POINTS");
-    valued("special-font", "FAMILY,POINTS");
-    for (const char* name : {"landscape", "no-root", "no-date", "no-summary", "no-file-count",
-                             "no-size", "no-total-files", "no-total-size", "no-subdir-count"})
-        flag({QString::fromLatin1(name)});
+// The kinds of option, each with what it needs.
+constexpr OptionSpec OutputOption(std::string_view name, std::string_view valueName, Output mode,
+                                  std::string_view help) {
+    OptionSpec option;
+    option.Name = name;
+    option.ValueName = valueName;
+    option.InGroup = Group::Output;
+    option.Does = Effect::Output;
+    option.Mode = mode;
+    option.Help = help;
+    return option;
 }
 
-QString Dashed(const char* name) {
-    return QStringLiteral("--") + QString::fromLatin1(name);
+constexpr OptionSpec ValueOption(std::string_view name, std::string_view valueName, Group group,
+                                 Effect effect, std::string_view help) {
+    OptionSpec option;
+    option.Name = name;
+    option.ValueName = valueName;
+    option.InGroup = group;
+    option.Does = effect;
+    option.Help = help;
+    return option;
+}
+
+constexpr OptionSpec NumberOption(std::string_view name, int O::*number, int low, int high,
+                                  std::string_view help) {
+    OptionSpec option = ValueOption(name, "N", Group::Report, Effect::Number, help);
+    option.Number = number;
+    option.Low = low;
+    option.High = high;
+    return option;
+}
+
+constexpr OptionSpec FontOption(std::string_view name, O::FontChoice O::*font,
+                                std::string_view help) {
+    OptionSpec option = ValueOption(name, "\"FAMILY,POINTS\"", Group::Report, Effect::Font, help);
+    option.Font = font;
+    return option;
+}
+
+// A report switch: `flag` becomes `value`.
+constexpr OptionSpec SwitchOption(std::string_view name, bool O::*flag, bool value,
+                                  std::string_view help) {
+    OptionSpec option = ValueOption(name, {}, Group::Report, Effect::Switch, help);
+    option.Flag = flag;
+    option.FlagValue = value;
+    return option;
+}
+
+constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect effect,
+                                  std::string_view help) {
+    OptionSpec option = ValueOption(name, {}, Group::Other, effect, help);
+    option.Short = shortName;
+    return option;
+}
+
+// Every option, in the order of --help. The output options come in the order in which a command
+// line with several of them names them in its message; the report options in the order in
+// which the first one given is named when they do not apply.
+constexpr OptionSpec kOptions[] = {
+    OutputOption("pdf", "FILE", Output::Pdf, "the report as a PDF file of A4 pages"),
+    OutputOption("text", {}, Output::Text, "the listing as plain text on standard output"),
+    OutputOption("csv", {}, Output::Csv, "the scanned tree as CSV on standard output"),
+    OutputOption("json", {}, Output::Json, "the scanned tree as JSON on standard output"),
+    OutputOption("save", "FILE", Output::Save, "the report's pages as a page file"),
+    ValueOption("load", "FILE", Group::Output, Effect::Load,
+                "take the pages from a saved page file (with --pdf)"),
+
+    ValueOption("caption", "TEXT", Group::Report, Effect::Caption, "the report's caption"),
+    NumberOption("columns", &O::Columns, 1, 5, "columns per page"),
+    NumberOption("tab", &O::Tab, 6, 16, "indentation per level in layout pixels"),
+    NumberOption("font-depth", &O::FontDepth, 0, 16, "levels printed in the special font"),
+    FontOption("font", &O::NormalFont, "the normal font"),
+    FontOption("special-font", &O::SpecialFont, "the font of the top levels"),
+    SwitchOption("landscape", &O::Landscape, true, "landscape pages instead of portrait"),
+    SwitchOption("no-root", &O::Root, false, "no line for DIR itself"),
+    SwitchOption("no-date", &O::Date, false, "no date under the caption"),
+    SwitchOption("no-summary", &O::Summary, false, "no overall summary"),
+    SwitchOption("no-file-count", &O::FileCount, false, "no file count of each directory"),
+    SwitchOption("no-size", &O::Size, false, "no size of each directory"),
+    SwitchOption("no-total-files", &O::TotalFiles, false, "no file count of each subtree"),
+    SwitchOption("no-total-size", &O::TotalSize, false, "no size of each subtree"),
+    SwitchOption("no-subdir-count", &O::SubdirCount, false,
+                 "no subdirectory count inside the subtree size"),
+
+    AnswerOption("help", 'h', Effect::Help, "show this help and exit"),
+    AnswerOption("version", 0, Effect::Version, "show the version and exit"),
+};
+
+constexpr std::size_t kOptionCount = std::size(kOptions);
+
+// An argument as a text for messages and for the texts it sets: decoded, with a replacement
+// character for each byte that is not part of the encoding.
+QString Display(std::string_view bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+QString Dashed(const OptionSpec& option) {
+    return QStringLiteral("--") + Display(option.Name);
+}
+
+// The arguments sorted out: the last value of each option given, and the positional arguments.
+struct Arguments {
+    std::optional<std::string> Values[kOptionCount]; // "" for an option without a value
+    std::vector<std::string> Positional;
+
+    bool IsSet(const OptionSpec& option) const { return Values[&option - kOptions].has_value(); }
+    const std::string& Value(const OptionSpec& option) const { return *Values[&option - kOptions]; }
+};
+
+const OptionSpec* FindLong(std::string_view name) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.Name == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.Short != 0 && option.Short == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+QString UnknownOption(std::string_view name) {
+    return QStringLiteral("Unknown option '%1'").arg(Display(name));
+}
+
+QString MissingValue(std::string_view dashedName) {
+    return QStringLiteral("Missing value after '%1'").arg(Display(dashedName));
+}
+
+// Sorts the arguments into options and positional arguments, every one as the bytes given.
+// Long options take their value as "--name=value" or as the next argument, whatever it holds;
+// "-h" style short options may be run together; "--" ends the options; "-" is positional.
+// Returns the first problem, or an empty text.
+QString Split(const std::vector<std::string>& arguments, Arguments& split) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            split.Positional.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto takeNext = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size())
+                return std::nullopt;
+            return arguments[++i];
+        };
+        if (argument.starts_with("--")) {
+            const std::string_view body = argument.substr(2);
+            const std::size_t equals = body.find('=');
+            const std::string_view name = body.substr(0, equals);
+            const OptionSpec* option = FindLong(name);
+            if (option == nullptr)
+                return UnknownOption(name);
+            std::optional<std::string>& value = split.Values[option - kOptions];
+            if (!option->TakesValue()) {
+                if (equals != std::string_view::npos)
+                    return QStringLiteral("Unexpected value after '--%1'").arg(Display(name));
+                value = std::string();
+            } else if (equals != std::string_view::npos) {
+                value = std::string(body.substr(equals + 1));
+            } else if (!(value = takeNext())) {
+                return MissingValue(argument);
+            }
+            continue;
+        }
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const OptionSpec* option = FindShort(argument[at]);
+            if (option == nullptr)
+                return UnknownOption(argument.substr(at, 1));
+            std::optional<std::string>& value = split.Values[option - kOptions];
+            if (!option->TakesValue()) {
+                value = std::string();
+            } else if (at + 1 < argument.size()) {
+                value = std::string(argument.substr(at + 1));
+                break;
+            } else if (!(value = takeNext())) {
+                return MissingValue(std::string{'-', argument[at]});
+            }
+        }
+    }
+    return {};
 }
 
 // A whole number within [low, high], written as plain digits.
-std::optional<int> RangedNumber(const QString& text, int low, int high) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}$"));
-    if (!digits.match(text).hasMatch())
+std::optional<int> RangedNumber(std::string_view text, int low, int high) {
+    if (text.empty() || text.size() > kMaxNumberDigits)
         return std::nullopt;
-    const int value = text.toInt();
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
     if (value < low || value > high)
         return std::nullopt;
     return value;
@@ -87,172 +272,223 @@ std::optional<CommandLineOptions::FontChoice> FontFromText(const QString& text) 
     return CommandLineOptions::FontChoice{family, points};
 }
 
-// The raw bytes of the argument that decodes to `value`: DIR reaches the scan byte for byte, even
-// when it is not valid in the locale's encoding.
-std::string RawArgument(const std::vector<std::string>& arguments, const QString& value) {
-    for (const std::string& argument : arguments) {
-        if (QFile::decodeName(QByteArray::fromStdString(argument)) == value)
-            return argument;
-    }
-    return QFile::encodeName(value).toStdString();
-}
-
 CommandLine::Parsed Failure(const QString& message) {
     return {CommandLine::Action::Error, {}, message};
 }
 
-// Reads the numbers, fonts and switches; returns the first problem, or an empty text.
-QString ReadReportOptions(const QCommandLineParser& parser, CommandLineOptions& options) {
-    struct Ranged {
-        const char* Name;
-        int Low;
-        int High;
-        int* Target;
-    };
-    for (const Ranged& r :
-         {Ranged{"columns", 1, 5, &options.Columns}, Ranged{"tab", 6, 16, &options.Tab},
-          Ranged{"font-depth", 0, 16, &options.FontDepth}}) {
-        if (!parser.isSet(QString::fromLatin1(r.Name)))
-            continue;
-        const QString text = parser.value(QString::fromLatin1(r.Name));
-        const std::optional<int> value = RangedNumber(text, r.Low, r.High);
-        if (!value)
-            return QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
-                .arg(Dashed(r.Name))
-                .arg(r.Low)
-                .arg(r.High)
-                .arg(text);
-        *r.Target = *value;
+// Sets what one report option given says; returns the problem with its value, or an empty text.
+QString ApplyReportOption(const OptionSpec& option, const std::string& value,
+                          CommandLineOptions& options) {
+    switch (option.Does) {
+    case Effect::Caption:
+        options.Caption = Display(value);
+        break;
+    case Effect::Number:
+        if (const std::optional<int> number = RangedNumber(value, option.Low, option.High)) {
+            options.*option.Number = *number;
+            break;
+        }
+        return QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+            .arg(Dashed(option))
+            .arg(option.Low)
+            .arg(option.High)
+            .arg(Display(value));
+    case Effect::Font:
+        if (const auto font = FontFromText(Display(value))) {
+            options.*option.Font = *font;
+            break;
+        }
+        return QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
+                              "points, not \"%3\"")
+            .arg(Dashed(option))
+            .arg(kMaxFontPoints)
+            .arg(Display(value));
+    case Effect::Switch:
+        options.*option.Flag = option.FlagValue;
+        break;
+    case Effect::Help:
+    case Effect::Version:
+    case Effect::Output:
+    case Effect::Load:
+        break;
     }
-    for (const auto& [name, target] : {std::pair{"font", &options.NormalFont},
-                                       std::pair{"special-font", &options.SpecialFont}}) {
-        if (!parser.isSet(QString::fromLatin1(name)))
-            continue;
-        const QString text = parser.value(QString::fromLatin1(name));
-        const auto font = FontFromText(text);
-        if (!font)
-            return QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
-                                  "points, not \"%3\"")
-                .arg(Dashed(name))
-                .arg(kMaxFontPoints)
-                .arg(text);
-        *target = *font;
-    }
-    if (parser.isSet(QStringLiteral("caption")))
-        options.Caption = parser.value(QStringLiteral("caption"));
-    const auto off = [&parser](const char* name) {
-        return parser.isSet(QString::fromLatin1(name));
-    };
-    options.Landscape = off("landscape");
-    options.Root = !off("no-root");
-    options.Date = !off("no-date");
-    options.Summary = !off("no-summary");
-    options.FileCount = !off("no-file-count");
-    options.Size = !off("no-size");
-    options.TotalFiles = !off("no-total-files");
-    options.TotalSize = !off("no-total-size");
-    options.SubdirCount = !off("no-subdir-count");
     return {};
 }
 
-// The first report option given, or nullptr.
-const char* FirstReportOption(const QCommandLineParser& parser) {
-    for (const char* name : kReportOptions) {
-        if (parser.isSet(QString::fromLatin1(name)))
-            return name;
+// Reads every report option given, in the table's order; returns the first problem, or an empty
+// text.
+QString ReadReportOptions(const Arguments& given, CommandLineOptions& options) {
+    for (const OptionSpec& option : kOptions) {
+        if (!option.ShapesReport() || !given.IsSet(option))
+            continue;
+        if (const QString problem = ApplyReportOption(option, given.Value(option), options);
+            !problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+// The first report option given, in the table's order, or nullptr.
+const OptionSpec* FirstReportOption(const Arguments& given) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.ShapesReport() && given.IsSet(option))
+            return &option;
     }
     return nullptr;
 }
 
-// The output options given, in the order of kOutputs.
-std::vector<OutputOption> OutputsGiven(const QCommandLineParser& parser) {
-    std::vector<OutputOption> given;
-    for (const OutputOption& output : kOutputs) {
-        if (parser.isSet(QString::fromLatin1(output.Name)))
-            given.push_back(output);
+// The output options given, in the table's order.
+std::vector<const OptionSpec*> OutputsGiven(const Arguments& given) {
+    std::vector<const OptionSpec*> outputs;
+    for (const OptionSpec& option : kOptions) {
+        if (option.Does == Effect::Output && given.IsSet(option))
+            outputs.push_back(&option);
     }
-    return given;
+    return outputs;
+}
+
+const OptionSpec& OptionDoing(Effect effect) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.Does == effect)
+            return option;
+    }
+    Q_UNREACHABLE();
+}
+
+// A file name for Qt's file classes, which take texts: only a name that comes back as the same
+// bytes names the same file.
+bool SurvivesDecoding(const std::string& path) {
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+// The file of --pdf, --save or --load, which must name something the file classes can open.
+QString ReadFilePath(const OptionSpec& option, const Arguments& given, std::string& path) {
+    path = given.Value(option);
+    if (path.empty())
+        return Dashed(option) + QStringLiteral(" needs a file name");
+    if (!SurvivesDecoding(path))
+        return QStringLiteral("%1 needs a file name in UTF-8, not \"%2\"")
+            .arg(Dashed(option), Display(path));
+    return {};
 }
 
 QString ChooseOneText() {
     return QStringLiteral("choose one output: --pdf FILE, --text, --csv, --json or --save FILE");
 }
 
-// The output file of --pdf or --save, which must name something.
-QString ReadOutputPath(const QCommandLineParser& parser, const OutputOption& output,
-                       CommandLineOptions& options) {
-    if (output.Mode != CommandLineOptions::Output::Pdf &&
-        output.Mode != CommandLineOptions::Output::Save)
-        return {};
-    options.OutputPath = parser.value(QString::fromLatin1(output.Name));
-    if (options.OutputPath.isEmpty())
-        return Dashed(output.Name) + QStringLiteral(" needs a file name");
+CommandLine::Parsed ParseLoad(const Arguments& given,
+                              const std::vector<const OptionSpec*>& outputs) {
+    CommandLineOptions options;
+    const OptionSpec& load = OptionDoing(Effect::Load);
+    if (given.Value(load).empty())
+        return Failure(QStringLiteral("--load needs a file name"));
+    if (outputs.size() != 1 || outputs.front()->Mode != Output::Pdf)
+        return Failure(QStringLiteral("--load FILE needs --pdf FILE and no other output"));
+    if (!given.Positional.empty())
+        return Failure(QStringLiteral("--load FILE takes no DIR, but \"%1\" was given")
+                           .arg(Display(given.Positional.front())));
+    if (const OptionSpec* option = FirstReportOption(given))
+        return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
+                           .arg(Dashed(*option)));
+    options.Mode = Output::Pdf;
+    for (const auto& [option, path] :
+         {std::pair{&load, &options.LoadPath}, std::pair{outputs.front(), &options.OutputPath}}) {
+        if (const QString problem = ReadFilePath(*option, given, *path); !problem.isEmpty())
+            return Failure(problem);
+    }
+    return {CommandLine::Action::Run, options, {}};
+}
+
+// The defaults that --help names, from a command line's own defaults.
+QString DefaultText(const OptionSpec& option) {
+    const CommandLineOptions defaults;
+    switch (option.Does) {
+    case Effect::Caption:
+        return QStringLiteral(" (\"%1\")").arg(defaults.Caption);
+    case Effect::Number:
+        return QStringLiteral(", %1 to %2 (%3)")
+            .arg(option.Low)
+            .arg(option.High)
+            .arg(defaults.*option.Number);
+    case Effect::Font: {
+        const CommandLineOptions::FontChoice& font = defaults.*option.Font;
+        return QStringLiteral(" (\"%1,%2\")").arg(font.Family).arg(font.Points);
+    }
+    case Effect::Help:
+    case Effect::Version:
+    case Effect::Output:
+    case Effect::Load:
+    case Effect::Switch:
+        break;
+    }
     return {};
 }
 
-CommandLine::Parsed ParseLoad(const QCommandLineParser& parser,
-                              const std::vector<OutputOption>& outputs) {
-    CommandLineOptions options;
-    options.LoadPath = parser.value(QStringLiteral("load"));
-    if (options.LoadPath.isEmpty())
-        return Failure(QStringLiteral("--load needs a file name"));
-    if (outputs.size() != 1 || outputs.front().Mode != CommandLineOptions::Output::Pdf)
-        return Failure(QStringLiteral("--load FILE needs --pdf FILE and no other output"));
-    if (!parser.positionalArguments().isEmpty())
-        return Failure(QStringLiteral("--load FILE takes no DIR, but \"%1\" was given")
-                           .arg(parser.positionalArguments().front()));
-    if (const char* name = FirstReportOption(parser))
-        return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
-                           .arg(Dashed(name)));
-    options.Mode = CommandLineOptions::Output::Pdf;
-    if (const QString problem = ReadOutputPath(parser, outputs.front(), options);
-        !problem.isEmpty())
-        return Failure(problem);
-    return {CommandLine::Action::Run, options, {}};
+// One option's lines of --help: its names and value, then its help text from kHelpColumn on, on
+// a line of its own when the names reach that far.
+QString HelpLines(const OptionSpec& option) {
+    QString names = QStringLiteral("  ");
+    if (option.InGroup == Group::Other)
+        names += option.Short != 0 ? QStringLiteral("-%1, ").arg(QLatin1Char(option.Short))
+                                   : QStringLiteral("    ");
+    names += Dashed(option);
+    if (option.TakesValue())
+        names += QLatin1Char(' ') + Display(option.ValueName);
+    const QString help = Display(option.Help) + DefaultText(option);
+    if (static_cast<std::size_t>(names.size()) + 1 > kHelpColumn)
+        return names + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help +
+               QLatin1Char('\n');
+    return names.leftJustified(kHelpColumn) + help + QLatin1Char('\n');
+}
+
+QString HelpGroup(Group group) {
+    QString lines;
+    for (const OptionSpec& option : kOptions) {
+        if (option.InGroup == group)
+            lines += HelpLines(option);
+    }
+    return lines;
 }
 
 } // namespace
 
 CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments) {
-    QStringList decoded{QStringLiteral("tarn")};
-    for (const std::string& argument : arguments)
-        decoded << QFile::decodeName(QByteArray::fromStdString(argument));
-
-    QCommandLineParser parser;
-    AddOptions(parser);
-    if (!parser.parse(decoded))
-        return Failure(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
+    Arguments given;
+    if (const QString problem = Split(arguments, given); !problem.isEmpty())
+        return Failure(problem);
+    if (given.IsSet(OptionDoing(Effect::Help)))
         return {Action::Help, {}, {}};
-    if (parser.isSet(QStringLiteral("version")))
+    if (given.IsSet(OptionDoing(Effect::Version)))
         return {Action::Version, {}, {}};
 
-    const std::vector<OutputOption> outputs = OutputsGiven(parser);
-    if (parser.isSet(QStringLiteral("load")))
-        return ParseLoad(parser, outputs);
+    const std::vector<const OptionSpec*> outputs = OutputsGiven(given);
+    if (given.IsSet(OptionDoing(Effect::Load)))
+        return ParseLoad(given, outputs);
     if (outputs.size() != 1)
         return Failure(ChooseOneText());
 
+    const OptionSpec& output = *outputs.front();
     CommandLineOptions options;
-    options.Mode = outputs.front().Mode;
-    if (const QString problem = ReadOutputPath(parser, outputs.front(), options);
-        !problem.isEmpty())
-        return Failure(problem);
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty())
+    options.Mode = output.Mode;
+    if (output.TakesValue()) {
+        if (const QString problem = ReadFilePath(output, given, options.OutputPath);
+            !problem.isEmpty())
+            return Failure(problem);
+    }
+    if (given.Positional.empty())
         return Failure(QStringLiteral("missing DIR, the directory to list"));
-    if (positional.size() > 1)
+    if (given.Positional.size() > 1)
         return Failure(QStringLiteral("only one DIR can be listed, but \"%1\" follows \"%2\"")
-                           .arg(positional.at(1), positional.at(0)));
-    options.Dir = RawArgument(arguments, positional.front());
+                           .arg(Display(given.Positional.at(1)), Display(given.Positional.at(0))));
+    options.Dir = given.Positional.front();
 
-    const bool treeFormat = options.Mode == CommandLineOptions::Output::Csv ||
-                            options.Mode == CommandLineOptions::Output::Json;
+    const bool treeFormat = options.Mode == Output::Csv || options.Mode == Output::Json;
     if (treeFormat) {
-        if (const char* name = FirstReportOption(parser))
+        if (const OptionSpec* option = FirstReportOption(given))
             return Failure(QStringLiteral("%1 does not apply to %2: it writes the tree itself")
-                               .arg(Dashed(name), Dashed(outputs.front().Name)));
-    } else if (const QString problem = ReadReportOptions(parser, options); !problem.isEmpty()) {
+                               .arg(Dashed(*option), Dashed(output)));
+    } else if (const QString problem = ReadReportOptions(given, options); !problem.isEmpty()) {
         return Failure(problem);
     }
     return {Action::Run, options, {}};
@@ -263,43 +499,23 @@ QString CommandLine::VersionText() {
 }
 
 QString CommandLine::HelpText() {
-    return QStringLiteral(
-        "Usage: tarn [OPTIONS] DIR --pdf FILE\n"
-        "       tarn [OPTIONS] DIR --text\n"
-        "       tarn DIR --csv | --json\n"
-        "       tarn [OPTIONS] DIR --save FILE\n"
-        "       tarn --load FILE --pdf FILE\n"
-        "Lists the directory tree below DIR. Without arguments, tarn opens its window.\n"
-        "\n"
-        "Output (exactly one):\n"
-        "  --pdf FILE               the report as a PDF file of A4 pages\n"
-        "  --text                   the listing as plain text on standard output\n"
-        "  --csv                    the scanned tree as CSV on standard output\n"
-        "  --json                   the scanned tree as JSON on standard output\n"
-        "  --save FILE              the report's pages as a page file\n"
-        "  --load FILE              take the pages from a saved page file (with --pdf)\n"
-        "\n"
-        "Report options, defaults as in the window:\n"
-        "  --caption TEXT           the report's caption (\"directory listing\")\n"
-        "  --columns N              columns per page, 1 to 5 (2)\n"
-        "  --tab N                  indentation per level in layout pixels, 6 to 16 (10)\n"
-        "  --font-depth N           levels printed in the special font, 0 to 16 (0)\n"
-        "  --font \"FAMILY,POINTS\"   the normal font (\"Arial,8\")\n"
-        "  --special-font \"FAMILY,POINTS\"\n"
-        "                           the font of the top levels (\"Arial,8\")\n"
-        "  --landscape              landscape pages instead of portrait\n"
-        "  --no-root                no line for DIR itself\n"
-        "  --no-date                no date under the caption\n"
-        "  --no-summary             no overall summary\n"
-        "  --no-file-count          no file count of each directory\n"
-        "  --no-size                no size of each directory\n"
-        "  --no-total-files         no file count of each subtree\n"
-        "  --no-total-size          no size of each subtree\n"
-        "  --no-subdir-count        no subdirectory count inside the subtree size\n"
-        "\n"
-        "  -h, --help               show this help and exit\n"
-        "      --version            show the version and exit\n"
-        "\n"
-        "Exit status: 0 when the output is written, 1 when DIR cannot be read or a file cannot\n"
-        "be loaded or written, 2 for a bad command line. See tarn(1).\n");
+    return QStringLiteral("Usage: tarn [OPTIONS] DIR --pdf FILE\n"
+                          "       tarn [OPTIONS] DIR --text\n"
+                          "       tarn DIR --csv | --json\n"
+                          "       tarn [OPTIONS] DIR --save FILE\n"
+                          "       tarn --load FILE --pdf FILE\n"
+                          "Lists the directory tree below DIR. Without arguments, tarn opens its "
+                          "window.\n"
+                          "\n"
+                          "Output (exactly one):\n") +
+           HelpGroup(Group::Output) +
+           QStringLiteral("\n"
+                          "Report options, defaults as in the window:\n") +
+           HelpGroup(Group::Report) + QStringLiteral("\n") + HelpGroup(Group::Other) +
+           QStringLiteral(
+               "\n"
+               "Directories below DIR that cannot be read are left out of the listing and named\n"
+               "on standard error. Exit status: 0 when the output is written, 1 when DIR cannot\n"
+               "be read or a file cannot be loaded or written, 2 for a bad command line.\n"
+               "See tarn(1).\n");
 }

@@ -7,7 +7,8 @@
 
 // What one command-line run does: the output, where it goes, and the listing options at the
 // window's defaults unless an argument changed them. Plain values, no Qt GUI types, so that the
-// parser and the CSV and JSON modes never touch the font system.
+// parser and the text, CSV and JSON modes never touch the font system. Paths keep the bytes of
+// their arguments; the caption and the font families are texts, decoded for display.
 struct CommandLineOptions {
     enum class Output : std::uint8_t { Pdf, Text, Csv, Json, Save };
 
@@ -19,9 +20,9 @@ struct CommandLineOptions {
     };
 
     Output Mode = Output::Text;
-    std::string Dir;    // the starting directory, the bytes exactly as given
-    QString OutputPath; // --pdf or --save; empty for the modes that write standard output
-    QString LoadPath;   // --load: pages come from this page file instead of a scan
+    std::string Dir;        // the starting directory, the bytes exactly as given
+    std::string OutputPath; // --pdf or --save; empty for the modes that write standard output
+    std::string LoadPath;   // --load: pages come from this page file instead of a scan
 
     QString Caption = QStringLiteral("directory listing");
     int Columns = 2;   // 1..5

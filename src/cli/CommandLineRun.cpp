@@ -4,23 +4,27 @@
 #include "CommandLine.h"
 #include "DirTree.h"
 #include "FixedListingOptions.h"
+#include "ListingLines.h"
 #include "ListingTextWriter.h"
 #include "PageFile.h"
 #include "PdfExport.h"
-#include "PosixDirEnumerator.h"
 #include "RunTexts.h"
-#include "ScanProgress.h"
+#include "ScanControl.h"
 #include "SizeStr.h"
 #include "TFormReport.h"
 #include "TreeCsvWriter.h"
 #include "TreeJsonWriter.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 
 #include <unistd.h>
 
-#include <functional>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <iostream>
 
 namespace {
@@ -32,6 +36,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// How often the progress line is redrawn; a scan shorter than this shows none.
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 // Every run lays the pages out at the same resolution, whatever screen the machine has or lacks.
 constexpr int kLayoutDpi = 96;
@@ -58,8 +63,15 @@ std::string DecimalSeparator() {
     return QLocale::system().decimalPoint().toStdString();
 }
 
-// The scan's progress count on a terminal, redrawn in place on one line and wiped when the scan
-// is over.
+QString FileName(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+void ScanTheFileSystem(DirTree& tree, const std::string& dir, ScanControl& control) {
+    tree.BuildTree(dir, 0, &control);
+}
+
+// The scan's counts on a terminal, redrawn in place on one line and wiped when the scan is over.
 class TerminalProgressLine {
 public:
     TerminalProgressLine() : Separator_(DecimalSeparator()) {}
@@ -70,7 +82,7 @@ public:
             std::cerr << "\r\033[K" << std::flush;
     }
 
-    void Show(const ScanProgress::Counts& counts) {
+    void Show(const ScanControl::Counts& counts) {
         std::cerr << '\r' << counts.Dirs << " directories, " << counts.Files << " files, "
                   << SizeStr(counts.Bytes, 2, Separator_) << "\033[K" << std::flush;
         Shown_ = true;
@@ -81,19 +93,35 @@ private:
     bool Shown_ = false;
 };
 
-// Progress is shown only while standard error is a terminal. The counting scan runs on this
-// thread alone; without a terminal the tree's own, fastest scan runs.
-void Scan(DirTree& tree, const std::string& dir) {
+// The one scan of every output. With standard error on a terminal it runs on a thread of its own
+// while this one draws the progress line; otherwise this thread waits in it. The scan is the
+// same either way.
+void Scan(const CommandLineRun::Scanner& scan, DirTree& tree, const std::string& dir,
+          ScanControl& control) {
     if (isatty(STDERR_FILENO) != 1) {
-        tree.BuildTree(dir);
+        scan(tree, dir, control);
         return;
     }
     TerminalProgressLine line;
-    PosixDirEnumerator files;
-    ScanProgress progress(
-        files, [&line](const ScanProgress::Counts& counts) { line.Show(counts); },
-        kProgressInterval);
-    tree.BuildTree(dir, progress);
+    std::future<void> scanning = std::async(std::launch::async, [&] { scan(tree, dir, control); });
+    while (scanning.wait_for(kProgressInterval) != std::future_status::ready)
+        line.Show(control.CountsSoFar());
+    scanning.get(); // passes on what the scan threw
+}
+
+// Names the directories the scan could not read, each once, in byte order of their paths: the
+// first ScanControl::kKeptUnreadable of them, then how many more there were.
+void ReportUnreadable(const ScanControl& control) {
+    std::vector<ScanControl::Unreadable> sample = control.UnreadableSample();
+    std::sort(sample.begin(), sample.end(),
+              [](const auto& a, const auto& b) { return a.Path < b.Path; });
+    for (const ScanControl::Unreadable& directory : sample) {
+        std::cerr << "tarn: cannot read directory \"" << directory.Path
+                  << "\": " << std::strerror(directory.Error) << '\n';
+    }
+    const std::int64_t more = control.UnreadableCount() - static_cast<std::int64_t>(sample.size());
+    if (more > 0)
+        std::cerr << "tarn: ... and " << more << " more directories could not be read\n";
 }
 
 // Qt's own notes (no runtime directory, a font fallback) are no concern of a batch run's user and
@@ -117,12 +145,12 @@ int WithGuiApplication(const std::function<int()>& work) {
     return work();
 }
 
-int WritePages(Output mode, const QString& path, const PageList& pages, const QString& title) {
+int WritePages(Output mode, const std::string& path, const PageList& pages, const QString& title) {
     QString error;
     if (mode == Output::Save) {
-        error = PageFile::Save(path, pages).Error;
+        error = PageFile::Save(FileName(path), pages).Error;
     } else {
-        error = PdfExport::Write(path, pages, title).Error;
+        error = PdfExport::Write(FileName(path), pages, title).Error;
     }
     if (error.isEmpty())
         return kExitOk;
@@ -130,7 +158,7 @@ int WritePages(Output mode, const QString& path, const PageList& pages, const QS
     return kExitFailure;
 }
 
-int RunReport(const CommandLineOptions& options, const DirTree& tree) {
+int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
@@ -140,16 +168,22 @@ int RunReport(const CommandLineOptions& options, const DirTree& tree) {
                  options.Summary});
     report.QR.SetOrientation(options.Landscape ? PageOrientation::Landscape
                                                : PageOrientation::Portrait);
-    if (options.Mode == Output::Text) {
-        ListingTextWriter::Write(report, listing, {options.Date, options.Summary}, std::cout);
-        return FinishStandardOutput();
-    }
     CollectingPageSink sink;
     report.QR.Run(sink);
     return WritePages(options.Mode, options.OutputPath, sink.TakePages(), report.QR.ReportTitle());
 }
 
-int RunListing(const CommandLineOptions& options, const DirTree& tree) {
+// The listing as text, straight from the listing stage: no GUI application, no fonts.
+int WriteText(const CommandLineOptions& options, const DirTree& tree) {
+    const FixedListingOptions listing(options, tree.DirList.get());
+    const ListingLines lines(listing, DecimalSeparator());
+    ListingTextWriter::Write(lines, *tree.Root(),
+                             {options.Caption.toStdString(), options.Date, options.Summary},
+                             std::cout);
+    return FinishStandardOutput();
+}
+
+int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
     switch (options.Mode) {
     case Output::Csv:
         TreeCsvWriter::Write(*tree.Root(), std::cout);
@@ -157,29 +191,30 @@ int RunListing(const CommandLineOptions& options, const DirTree& tree) {
     case Output::Json:
         TreeJsonWriter::Write(*tree.Root(), std::cout);
         return FinishStandardOutput();
-    case Output::Pdf:
     case Output::Text:
+        return WriteText(options, tree);
+    case Output::Pdf:
     case Output::Save:
         break;
     }
-    return WithGuiApplication([&] { return RunReport(options, tree); });
+    return WithGuiApplication([&] { return WritePagesOfReport(options, tree); });
 }
 
-int ScanAndList(const CommandLineOptions& options) {
+int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
     DirTree tree;
-    Scan(tree, options.Dir);
-    int status = kExitFailure;
-    if (tree.Root() == nullptr)
-        std::cerr << "Error accessing \"" << options.Dir << "\"\n";
-    else
-        status = RunListing(options, tree);
-    tree.ReleaseTree();
-    return status;
+    ScanControl control;
+    Scan(scan, tree, options.Dir, control);
+    if (tree.Root() == nullptr) {
+        std::cerr << "tarn: Error accessing \"" << options.Dir << "\"\n";
+        return kExitFailure;
+    }
+    ReportUnreadable(control);
+    return WriteListing(options, tree);
 }
 
 int ConvertPageFile(const CommandLineOptions& options) {
     return WithGuiApplication([&] {
-        const PageFile::LoadResult loaded = PageFile::Load(options.LoadPath);
+        const PageFile::LoadResult loaded = PageFile::Load(FileName(options.LoadPath));
         if (!loaded.Ok()) {
             PrintError(loaded.Error);
             return kExitFailure;
@@ -191,6 +226,10 @@ int ConvertPageFile(const CommandLineOptions& options) {
 } // namespace
 
 int CommandLineRun::Main(const std::vector<std::string>& arguments) {
+    return Main(arguments, ScanTheFileSystem);
+}
+
+int CommandLineRun::Main(const std::vector<std::string>& arguments, const Scanner& scan) {
     const CommandLine::Parsed parsed = CommandLine::Parse(arguments);
     switch (parsed.Do) {
     case CommandLine::Action::Help:
@@ -203,7 +242,7 @@ int CommandLineRun::Main(const std::vector<std::string>& arguments) {
     case CommandLine::Action::Run:
         break;
     }
-    if (!parsed.Options.LoadPath.isEmpty())
+    if (!parsed.Options.LoadPath.empty())
         return ConvertPageFile(parsed.Options);
-    return ScanAndList(parsed.Options);
+    return ScanAndList(parsed.Options, scan);
 }

@@ -1,19 +1,36 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class DirTree;
+class ScanControl;
+
 // One run of the command line, from the arguments to the exit status: 0 when the output is
 // written, 1 when the starting directory cannot be read or a file cannot be loaded or written,
-// 2 for a bad command line. Messages go to standard error, one line each.
+// 2 for a bad command line. Messages go to standard error, one line each, each beginning with
+// "tarn: ".
+//
+// Every output scans the same way: the scan engine with one worker per core, while this thread
+// waits and, when standard error is a terminal, redraws a progress line from the engine's own
+// counts. After the scan the directories that could not be read are named on standard error
+// (the first ones, then how many more); the listing is written all the same.
 //
 // The GUI application, and with it the font system, is created only for the modes that lay out
-// the report (--pdf, --text, --save, --load), always on the offscreen platform; a bad command
-// line, --help, --version, --csv and --json never start it.
+// pages (--pdf, --save, --load), always on the offscreen platform; a bad command line, --help,
+// --version, --text, --csv and --json never start it.
 class CommandLineRun {
 public:
+    // Scans `dir` into `tree`, with `control` watching.
+    using Scanner =
+        std::function<void(DirTree& tree, const std::string& dir, ScanControl& control)>;
+
     CommandLineRun() = delete;
 
-    // `arguments`: argv without the program name, as raw bytes.
+    // `arguments`: argv without the program name, as raw bytes. Scans the real file system.
     static int Main(const std::vector<std::string>& arguments);
+
+    // The same with a scan of the caller's, so that a test can make directories unreadable.
+    static int Main(const std::vector<std::string>& arguments, const Scanner& scan);
 };

@@ -1,11 +1,13 @@
 #include "FixedListingOptions.h"
 
 FixedListingOptions::FixedListingOptions(const CommandLineOptions& options, const TDirList* dirList)
-    : Options_(options), DirList_(dirList), Special_(FontOf(options.SpecialFont)),
-      Normal_(FontOf(options.NormalFont)) {}
+    : Options_(options), DirList_(dirList) {}
 
-QFont FixedListingOptions::FontOf(const CommandLineOptions::FontChoice& choice) {
-    QFont font(choice.Family);
-    font.setPointSizeF(choice.Points);
-    return font;
+const QFont& FixedListingOptions::Made(std::optional<QFont>& font,
+                                       const CommandLineOptions::FontChoice& choice) {
+    if (!font) {
+        font.emplace(choice.Family);
+        font->setPointSizeF(choice.Points);
+    }
+    return *font;
 }

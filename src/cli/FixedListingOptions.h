@@ -5,23 +5,22 @@
 
 #include <QFont>
 
-// The listing options of a command-line run: values fixed before the report starts, where the
-// window answers from its live controls. Holds fonts, so it exists only once the GUI application
-// does.
+#include <optional>
+
+// The listing options of a command-line run: values fixed before the listing starts, where the
+// window answers from its live controls. The fonts are made only when the report asks for them,
+// so the text listing, which reads the options of the lines alone, never touches the font system.
 class FixedListingOptions final : public ListingOptions {
 public:
     // `dirList` is not owned: the run's tree, alive as long as this object is used.
     FixedListingOptions(const CommandLineOptions& options, const TDirList* dirList);
 
-    // The font a choice names, as the window's font dialog would hold it.
-    static QFont FontOf(const CommandLineOptions::FontChoice& choice);
-
     const TDirList* DirList() const override { return DirList_; }
     bool CBroot() const override { return Options_.Root; }
     int TrackBarTab() const override { return Options_.Tab; }
     int FontDepth() const override { return Options_.FontDepth; }
-    QFont FontDialogSpecial() const override { return Special_; }
-    QFont FontDialogNormal() const override { return Normal_; }
+    QFont FontDialogSpecial() const override { return Made(Special_, Options_.SpecialFont); }
+    QFont FontDialogNormal() const override { return Made(Normal_, Options_.NormalFont); }
     bool CBfc() const override { return Options_.FileCount; }
     bool CBhd() const override { return Options_.Size; }
     bool CBtfc() const override { return Options_.TotalFiles; }
@@ -29,8 +28,12 @@ public:
     bool CBsdc() const override { return Options_.SubdirCount; }
 
 private:
+    // The font a choice names, as the window's font dialog would hold it; made once.
+    static const QFont& Made(std::optional<QFont>& font,
+                             const CommandLineOptions::FontChoice& choice);
+
     CommandLineOptions Options_;
     const TDirList* DirList_;
-    QFont Special_;
-    QFont Normal_;
+    mutable std::optional<QFont> Special_; // made at the first question, then kept
+    mutable std::optional<QFont> Normal_;
 };

@@ -1,51 +1,31 @@
 #include "ListingTextWriter.h"
 
-#include "FirstPrintedEntry.h"
-#include "ListingOptions.h"
-#include "TFormReport.h"
+#include "ListingLines.h"
+#include "ListingTexts.h"
 
-#include <QFile>
+#include <QDate>
 
-namespace {
-
-void WriteLine(std::ostream& out, const QString& text) {
-    out << text.toLocal8Bit().toStdString() << '\n';
-}
-
-} // namespace
-
-void ListingTextWriter::Write(TFormReport& report, const ListingOptions& options, Sections sections,
+void ListingTextWriter::Write(const ListingLines& lines, const TDirEntry& root, const Texts& texts,
                               std::ostream& out) {
-    WriteLine(out, report.QRLabelCaption.Caption());
-    if (sections.Date)
-        WriteLine(out, report.QRLabelDate.Caption());
+    out << texts.Caption << '\n';
+    if (texts.Date)
+        out << ListingTexts::DateLine(QDate::currentDate()) << '\n';
     out << '\n';
 
-    bool printReport = true;
-    report.QRBeforePrint(printReport);
-    // The report's labels hold the names decoded for display; the walk beside it supplies the
-    // raw bytes and the depth of each line the callbacks produce.
-    const TDirEntry* entry = FirstPrintedEntry(options.DirList(), options.CBroot());
-    const int topDepth = entry ? EntryDepth(*entry) : 1;
-    for (;;) {
-        bool moreData = false;
-        report.QRNeedData(moreData);
-        if (!moreData || entry == nullptr)
-            break;
-        Q_ASSERT(report.QRLabelDir.Caption() ==
-                 QFile::decodeName(QByteArray::fromStdString(entry->Name)));
-        out << std::string(2 * static_cast<std::size_t>(EntryDepth(*entry) - topDepth), ' ')
-            << entry->Name;
-        const QString figures = report.QRLabelSize.Caption();
-        if (!figures.isEmpty())
-            out << "  " << figures.toLocal8Bit().toStdString();
+    int topDepth = 0;
+    for (const TDirEntry* entry = lines.First(); entry != nullptr; entry = lines.Next(*entry)) {
+        const DetailLine line = lines.Line(*entry);
+        if (topDepth == 0)
+            topDepth = line.Depth;
+        out << std::string(2 * static_cast<std::size_t>(line.Depth - topDepth), ' ') << line.Name;
+        if (!line.Figures.empty())
+            out << "  " << line.Figures;
         out << '\n';
-        entry = NextEntry(*entry, false);
     }
 
     out << '\n';
-    if (sections.Summary) {
-        WriteLine(out, report.QRLabelSummary.Caption());
-        WriteLine(out, report.QRLabelSummary2.Caption());
+    if (texts.Summary) {
+        out << ListingTexts::SizeSummary(root, lines.DecimalSeparator()) << '\n';
+        out << ListingTexts::CountSummary(root) << '\n';
     }
 }

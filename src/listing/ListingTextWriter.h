@@ -1,25 +1,27 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
-class ListingOptions;
-class TFormReport;
+class ListingLines;
+class TDirEntry;
 
 // The listing as plain text, from the same detail lines the report prints: the caption, the date
 // line, an empty line, one line per detail line (two spaces per level below the top printed
 // level, the name, and two spaces and the figures text when there is one), an empty line, and
-// the two summary lines. Names are written as the bytes the file system gave.
+// the two summary lines. Names are written as the bytes the file system gave. Needs neither a
+// GUI application nor fonts.
 class ListingTextWriter {
 public:
-    struct Sections {
+    struct Texts {
+        std::string Caption; // UTF-8, possibly empty
         bool Date = true;
         bool Summary = true;
     };
 
     ListingTextWriter() = delete;
 
-    // contract: the run's texts are set on `report` (SetRunTexts), and `options` is the object the
-    // report reads its options through. Drives the report's two callbacks as a pass would.
-    static void Write(TFormReport& report, const ListingOptions& options, Sections sections,
+    // contract: `root` is the root of the tree that `lines` walks.
+    static void Write(const ListingLines& lines, const TDirEntry& root, const Texts& texts,
                       std::ostream& out);
 };

@@ -1,6 +1,8 @@
 #include "TreeCsvWriter.h"
 
 #include "DirTree.h"
+#include "PreorderWalk.h"
+#include "SubtreeTotals.h"
 #include "TDirEntry.h"
 
 #include <string>
@@ -49,13 +51,14 @@ private:
 } // namespace
 
 void TreeCsvWriter::Write(const TDirEntry& root, std::ostream& out) {
+    const SubtreeTotals totals(root);
     out << "path,depth,files,bytes,total_files,total_bytes,subdirs\r\n";
     PathBuffer path;
-    for (const TDirEntry* entry = &root; entry != nullptr; entry = NextEntry(*entry, false)) {
-        const int depth = EntryDepth(*entry);
-        WriteField(out, path.Enter(*entry, depth));
-        out << ',' << depth << ',' << entry->Files << ',' << entry->Bytes << ','
-            << TotalFileCount(*entry) << ',' << TotalSize(*entry) << ',' << TotalSubdirCount(*entry)
-            << "\r\n";
-    }
+    std::size_t index = 0; // the entry's pre-order number, as SubtreeTotals counts
+    ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
+        const SubtreeTotals::Totals& subtree = totals.Of(index++);
+        WriteField(out, path.Enter(entry, depth));
+        out << ',' << depth << ',' << entry.Files << ',' << entry.Bytes << ',' << subtree.Files
+            << ',' << subtree.Bytes << ',' << subtree.Entries - 1 << "\r\n";
+    });
 }

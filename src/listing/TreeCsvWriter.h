@@ -8,7 +8,8 @@ class TDirEntry;
 // quote, CR or LF, quotes doubled). A header row, then one row per directory in pre-order:
 //   path,depth,files,bytes,total_files,total_bytes,subdirs
 // path is the starting directory as given joined by "/" with the names below it, in the bytes
-// the file system gave; depth counts the root as 1; subdirs counts every directory below.
+// the file system gave; depth counts the root as 1; subdirs counts every directory below. The
+// totals come from one pass over the tree (SubtreeTotals) made before the first row.
 class TreeCsvWriter {
 public:
     TreeCsvWriter() = delete;

@@ -1,5 +1,7 @@
 #include "TreeJsonWriter.h"
 
+#include "PreorderWalk.h"
+#include "SubtreeTotals.h"
 #include "TDirEntry.h"
 #include "Utf8Repair.h"
 
@@ -53,15 +55,15 @@ std::string Hex(std::string_view bytes) {
 }
 
 // Everything of the entry's object up to the opening of its children array.
-void OpenEntry(std::ostream& out, const TDirEntry& entry) {
+void OpenEntry(std::ostream& out, const TDirEntry& entry, const SubtreeTotals::Totals& subtree) {
     const std::string name = ReplaceInvalidUtf8(entry.Name);
     out << "{\"name\":";
     WriteString(out, name);
     if (name != entry.Name)
         out << ",\"name_hex\":\"" << Hex(entry.Name) << '"';
     out << ",\"files\":" << entry.Files << ",\"bytes\":" << entry.Bytes
-        << ",\"total_files\":" << TotalFileCount(entry) << ",\"total_bytes\":" << TotalSize(entry)
-        << ",\"subdirs\":" << TotalSubdirCount(entry) << ",\"children\":[";
+        << ",\"total_files\":" << subtree.Files << ",\"total_bytes\":" << subtree.Bytes
+        << ",\"subdirs\":" << subtree.Entries - 1 << ",\"children\":[";
 }
 
 bool IsFirstInList(const TDirEntry& entry) {
@@ -71,19 +73,20 @@ bool IsFirstInList(const TDirEntry& entry) {
 } // namespace
 
 void TreeJsonWriter::Write(const TDirEntry& root, std::ostream& out) {
-    // A pre-order walk: each step down opens one object, each step up closes as many as the
-    // levels it climbs, so no recursion is needed however deep the tree is.
-    int depth = 0;
-    for (const TDirEntry* entry = &root; entry != nullptr; entry = NextEntry(*entry, false)) {
-        const int next = EntryDepth(*entry);
-        for (; depth >= next; --depth)
+    const SubtreeTotals totals(root);
+    // Each step down opens one object, each step up closes as many as the levels it climbs, so
+    // no recursion is needed however deep the tree is.
+    int open = 0;
+    std::size_t index = 0; // the entry's pre-order number, as SubtreeTotals counts
+    ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
+        for (; open >= depth; --open)
             out << "]}";
-        if (!IsFirstInList(*entry))
+        if (!IsFirstInList(entry))
             out << ',';
-        OpenEntry(out, *entry);
-        depth = next;
-    }
-    for (; depth > 0; --depth)
+        OpenEntry(out, entry, totals.Of(index++));
+        open = depth;
+    });
+    for (; open > 0; --open)
         out << "]}";
     out << '\n';
 }

@@ -10,7 +10,8 @@ class TDirEntry;
 // The root's name is the starting directory as given. A name that is not valid UTF-8 is written
 // with U+FFFD for each bad byte and gets a "name_hex" member with its raw bytes in lowercase hex.
 // subdirs counts every directory below. The numbers are exact 64-bit integers. The tree is
-// written as it is walked, without building a document in memory.
+// written as it is walked, without building a document in memory; the totals come from one pass
+// over the tree (SubtreeTotals) made before the first object.
 class TreeJsonWriter {
 public:
     TreeJsonWriter() = delete;

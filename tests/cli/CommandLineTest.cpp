@@ -17,6 +17,10 @@ std::vector<std::string> Arguments(const QByteArrayList& arguments) {
     return raw;
 }
 
+QString Hex(const std::string& bytes) {
+    return QString::fromLatin1(QByteArray::fromStdString(bytes).toHex());
+}
+
 QString Describe(const CommandLineOptions& o) {
     const auto font = [](const CommandLineOptions::FontChoice& f) {
         return QStringLiteral("%1,%2").arg(f.Family).arg(f.Points);
@@ -24,8 +28,7 @@ QString Describe(const CommandLineOptions& o) {
     return QStringLiteral("mode %1 dir [%2] out [%3] load [%4] caption [%5] columns %6 tab %7 "
                           "depth %8 font [%9] special [%10] landscape %11 switches %12")
         .arg(int(o.Mode))
-        .arg(QString::fromLatin1(QByteArray::fromStdString(o.Dir).toHex()), o.OutputPath,
-             o.LoadPath, o.Caption)
+        .arg(Hex(o.Dir), Hex(o.OutputPath), Hex(o.LoadPath), o.Caption)
         .arg(o.Columns)
         .arg(o.Tab)
         .arg(o.FontDepth)
@@ -75,11 +78,11 @@ void CommandLineTest::acceptsGoodArguments_data() {
     QTest::newRow("json") << QByteArrayList{"data", "--json"} << Listing(Output::Json, "data");
 
     CommandLineOptions pdf = Listing(Output::Pdf, "data");
-    pdf.OutputPath = QStringLiteral("out dir/r.pdf");
+    pdf.OutputPath = "out dir/r.pdf";
     QTest::newRow("pdf") << QByteArrayList{"data", "--pdf", "out dir/r.pdf"} << pdf;
 
     CommandLineOptions save = Listing(Output::Save, "/");
-    save.OutputPath = QStringLiteral("r.tarnpages");
+    save.OutputPath = "r.tarnpages";
     QTest::newRow("save, option=value form") << QByteArrayList{"--save=r.tarnpages", "/"} << save;
 
     // After "--" everything is DIR, also what looks like an option.
@@ -87,6 +90,19 @@ void CommandLineTest::acceptsGoodArguments_data() {
                                   << Listing(Output::Json, "--text");
     QTest::newRow("DIR not valid UTF-8 keeps its bytes")
         << QByteArrayList{"d\xff\xfe", "--csv"} << Listing(Output::Csv, "d\xff\xfe");
+    // Both decode to U+FFFD: each argument is taken as its own bytes, never looked up by its text.
+    CommandLineOptions alike = Listing(Output::Text, "\xfe");
+    alike.Caption = QString(QChar::ReplacementCharacter);
+    QTest::newRow("two arguments that decode alike")
+        << QByteArrayList{"--caption", "\xff", "\xfe", "--text"} << alike;
+    QTest::newRow("a lone dash is DIR")
+        << QByteArrayList{"-", "--json"} << Listing(Output::Json, "-");
+    QTest::newRow("an output file that looks like an option")
+        << QByteArrayList{"data", "--save", "--text"} << [] {
+               CommandLineOptions o = Listing(Output::Save, "data");
+               o.OutputPath = "--text";
+               return o;
+           }();
     QTest::newRow("empty DIR, the current directory as in the window")
         << QByteArrayList{"", "--csv"} << Listing(Output::Csv, "");
 
@@ -126,7 +142,7 @@ void CommandLineTest::acceptsGoodArguments_data() {
                                   << every;
 
     CommandLineOptions low = Listing(Output::Pdf, "data");
-    low.OutputPath = QStringLiteral("r.pdf");
+    low.OutputPath = "r.pdf";
     low.Columns = 1;
     low.Tab = 16;
     low.FontDepth = 0;
@@ -147,8 +163,8 @@ void CommandLineTest::acceptsGoodArguments_data() {
 
     CommandLineOptions load;
     load.Mode = Output::Pdf;
-    load.LoadPath = QStringLiteral("kept.tarnpages");
-    load.OutputPath = QStringLiteral("kept.pdf");
+    load.LoadPath = "kept.tarnpages";
+    load.OutputPath = "kept.pdf";
     QTest::newRow("load") << QByteArrayList{"--load", "kept.tarnpages", "--pdf", "kept.pdf"}
                           << load;
 }
@@ -186,6 +202,16 @@ void CommandLineTest::refusesBadArguments_data() {
                                     << QStringLiteral("Unknown option 'colour'");
     QTest::newRow("unknown short option")
         << QByteArrayList{"-x", "data", "--text"} << QStringLiteral("Unknown option 'x'");
+    QTest::newRow("unknown option with a value") << QByteArrayList{"data", "--text", "--colour=red"}
+                                                 << QStringLiteral("Unknown option 'colour'");
+    QTest::newRow("unknown short option after -h")
+        << QByteArrayList{"-hx", "data", "--text"} << QStringLiteral("Unknown option 'x'");
+    // Qt's file classes take texts: a name that does not come back as its bytes would name
+    // another file.
+    QTest::newRow("pdf file not in UTF-8") << QByteArrayList{"data", "--pdf", "r\xff.pdf"}
+                                           << QStringLiteral("--pdf needs a file name in UTF-8");
+    QTest::newRow("load file not in UTF-8") << QByteArrayList{"--load", "k\xff", "--pdf", "o"}
+                                            << QStringLiteral("--load needs a file name in UTF-8");
     QTest::newRow("value for a switch") << QByteArrayList{"data", "--text=yes"}
                                         << QStringLiteral("Unexpected value after '--text'");
 

@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 TARN = PDFTOTEXT = PDFINFO = ""
@@ -26,13 +27,85 @@ ENV = dict(os.environ, LC_ALL="C.UTF-8")
 ENV.pop("LANGUAGE", None)
 
 
-def run(args, cwd, env=None, stdout_file=None, preexec_fn=None):
-    """tarn with `args` (str or bytes each): (status, stdout bytes, stderr bytes)."""
+def run(args, cwd, env=None, stdout_file=None, preexec_fn=None, prefix=(), program=None):
+    """tarn (or a copy of it at `program`) with `args` (str or bytes each), started through the
+    command `prefix` if one is given: (status, stdout bytes, stderr bytes)."""
     result = subprocess.run(
-        [TARN, *args], cwd=cwd, env=env or ENV, stdin=subprocess.DEVNULL,
+        [*prefix, program or TARN, *args], cwd=cwd, env=env or ENV, stdin=subprocess.DEVNULL,
         stdout=stdout_file or subprocess.PIPE, stderr=subprocess.PIPE,
         preexec_fn=preexec_fn, timeout=300, check=False)
     return result.returncode, result.stdout or b"", result.stderr
+
+
+def run_on_terminal(args, cwd, preexec_fn=None):
+    """tarn with standard error on a pseudo-terminal, as in an interactive shell, and standard
+    output on a pipe: (status, stdout bytes, everything the terminal received)."""
+    master, slave = os.openpty()
+    try:
+        proc = subprocess.Popen(
+            [TARN, *args], cwd=cwd, env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=slave, preexec_fn=preexec_fn)
+    finally:
+        os.close(slave)
+    terminal = bytearray()
+
+    def drain():
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # EIO: the last writer has gone
+                break
+            if not chunk:
+                break
+            terminal.extend(chunk)
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    out, _ = proc.communicate(timeout=300)
+    reader.join(timeout=30)
+    os.close(master)
+    return proc.returncode, out, bytes(terminal)
+
+
+def limit_descriptors(count):
+    """A preexec_fn that leaves the child `count` descriptors."""
+    return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (count, count))
+
+
+DIR_FLAGS = os.O_RDONLY | os.O_DIRECTORY
+
+
+def make_chain(top, levels):
+    """`levels` nested directories named "d" below `top`, made relative to descriptors: the chain
+    is far deeper than PATH_MAX."""
+    fd = os.open(top, DIR_FLAGS)
+    try:
+        for _ in range(levels):
+            os.mkdir("d", dir_fd=fd)
+            below = os.open("d", DIR_FLAGS, dir_fd=fd)
+            os.close(fd)
+            fd = below
+    finally:
+        os.close(fd)
+
+
+def remove_chain(top):
+    """Removes a chain that make_chain made, from the bottom up, without recursion."""
+    fd = os.open(top, DIR_FLAGS)
+    depth = 0
+    while True:
+        try:
+            below = os.open("d", DIR_FLAGS, dir_fd=fd)
+        except FileNotFoundError:
+            break
+        os.close(fd)
+        fd, depth = below, depth + 1
+    for _ in range(depth):
+        above = os.open("..", DIR_FLAGS, dir_fd=fd)
+        os.close(fd)
+        fd = above
+        os.rmdir("d", dir_fd=fd)
+    os.close(fd)
 
 
 def make_file(path, size):
@@ -216,15 +289,15 @@ class OddTree(unittest.TestCase):
         self.succeed("data", "--pdf", out, "--landscape")
         self.assertEqual(pdf_page_size(out), "842 x 595")
 
-    def test_tree_formats_start_no_gui(self):
+    def test_only_the_page_modes_start_the_gui(self):
         # The dynamic loader names every library it loads; the GUI application would load a
-        # platform plugin, which the layout modes do load.
+        # platform plugin, which the modes that lay out pages do load.
         env = dict(ENV, LD_DEBUG="files")
-        for mode in ["--csv", "--json"]:
+        for mode in ["--csv", "--json", "--text"]:
             status, _, err = self.tarn("data", mode, env=env)
             self.assertEqual(status, 0)
             self.assertNotIn(b"platforms/libq", err, mode)
-        status, _, err = self.tarn("data", "--text", env=env)
+        status, _, err = self.tarn("data", "--pdf", os.path.join(self.top, b"gui.pdf"), env=env)
         self.assertEqual(status, 0)
         self.assertIn(b"platforms/libq", err)
 
@@ -275,6 +348,103 @@ class ManyDirs(unittest.TestCase):
         self.assertEqual((status, err), (0, b""))
         self.assertEqual(pdf_pages(loaded), pdf_pages(direct))
         self.assertEqual(pdf_text(loaded), pdf_text(direct))
+
+
+class DeepChain(unittest.TestCase):
+    """A chain of directories far deeper than the descriptors a process may hold."""
+
+    LEVELS = 5000
+    DESCRIPTORS = 256
+
+    @classmethod
+    def setUpClass(cls):
+        cls.top = tempfile.mkdtemp(prefix="tarn-cli-").encode()
+        cls.chain = os.path.join(cls.top, b"deep")
+        os.mkdir(cls.chain)
+        make_chain(cls.chain, cls.LEVELS)
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_chain(cls.chain)
+        shutil.rmtree(cls.top)
+
+    def test_a_terminal_on_standard_error_lists_the_same(self):
+        # The progress line must not change the scan: the run with standard error on a terminal
+        # lists every level, as the piped run does, within the same descriptor limit.
+        limit = limit_descriptors(self.DESCRIPTORS)
+        status, piped, err = run(["deep", "--csv"], self.top, preexec_fn=limit)
+        self.assertEqual((status, err), (0, b""))
+        rows = piped.split(b"\r\n")
+        self.assertEqual(len(rows), self.LEVELS + 3)  # the header, every level, "" after the last
+        self.assertEqual(rows[-2], b"deep" + b"/d" * self.LEVELS + b",%d,0,0,0,0,0" %
+                         (self.LEVELS + 1))
+
+        status, shown, terminal = run_on_terminal(["deep", "--csv"], self.top, preexec_fn=limit)
+        self.assertEqual(status, 0)
+        self.assertEqual(shown, piped)
+        # The terminal got nothing but the progress line, redrawn in place and wiped at the end.
+        self.assertRegex(terminal, rb"\A(?:(?:\r\d+ directories, \d+ files, \S+\x1b\[K)+"
+                                   rb"\r\x1b\[K)?\Z")
+
+
+class Arguments(unittest.TestCase):
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="tarn-cli-").encode()
+        os.makedirs(os.path.join(self.top, b"\xff", b"ff only"))
+        os.makedirs(os.path.join(self.top, b"\xfe", b"fe only"))
+
+    def tearDown(self):
+        shutil.rmtree(self.top)
+
+    def test_arguments_that_decode_alike_stay_apart(self):
+        # Both decode to U+FFFD; DIR is the second one, byte for byte.
+        status, out, err = run(["--caption", b"\xff", b"\xfe", "--text", "--no-date"], self.top)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, b"\xef\xbf\xbd\n\n\xfe\n  fe only\n\noverall: 0b\n0 files, 1 subdirs\n")
+
+
+class UnreadableDirectories(unittest.TestCase):
+    """Directories that cannot be read are named on standard error, and left out of the listing.
+    Root reads every directory, so as root the run is made as the user nobody."""
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="tarn-cli-").encode()
+        os.chmod(self.top, 0o755)
+        data = os.path.join(self.top, b"data")
+        for d in [b"ok", b"locked/inner", b"shut"]:
+            os.makedirs(os.path.join(data, d))
+        make_file(os.path.join(data, b"ok", b"f"), 3)
+        for d in [b"locked", b"shut"]:
+            os.chmod(os.path.join(data, d), 0)
+        self.prefix = ()
+        self.program = None
+        if os.geteuid() == 0:
+            setpriv = shutil.which("setpriv")
+            if setpriv is None:
+                self.skipTest("running as root, and setpriv is missing to run as another user")
+            self.prefix = (setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--")
+            # The build folder may be closed to other users; the program needs only itself.
+            self.program = os.path.join(self.top, b"tarn")
+            shutil.copy(TARN, self.program)
+
+    def tearDown(self):
+        for d in [b"locked", b"shut"]:
+            os.chmod(os.path.join(self.top, b"data", d), 0o755)
+        shutil.rmtree(self.top)
+
+    def test_named_once_each_and_the_listing_written(self):
+        for mode in [["--csv"], ["--text", "--no-date"]]:
+            with self.subTest(mode=mode):
+                status, out, err = run(["data", *mode], self.top, prefix=self.prefix,
+                                       program=self.program)
+                self.assertEqual(status, 0)
+                self.assertEqual(err, b'tarn: cannot read directory "data/locked": '
+                                      b'Permission denied\n'
+                                      b'tarn: cannot read directory "data/shut": '
+                                      b'Permission denied\n')
+                self.assertIn(b"ok", out)
+                self.assertNotIn(b"locked", out)
+                self.assertNotIn(b"shut", out)
 
 
 class Failures(unittest.TestCase):
@@ -334,7 +504,7 @@ class Failures(unittest.TestCase):
                 with self.subTest(start=start, mode=mode):
                     status, out, err = self.tarn(start, *mode)
                     self.assertEqual((status, out), (1, b""))
-                    self.assertEqual(err, b'Error accessing "' + start + b'"\n')
+                    self.assertEqual(err, b'tarn: Error accessing "' + start + b'"\n')
                     self.assert_nothing_written()
 
     def test_unwritable_output_exits_1_naming_the_file(self):

@@ -1,0 +1,25 @@
+#include "ListingTexts.h"
+
+#include "SizeStr.h"
+#include "TDirEntry.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr std::uint8_t kSummaryDecimals = 3;
+
+} // namespace
+
+std::string ListingTexts::DateLine(const QDate& day) {
+    return "printed on " + QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
+}
+
+std::string ListingTexts::SizeSummary(const TDirEntry& root, std::string_view decimalSeparator) {
+    return "overall: " + SizeStr(TotalSize(root), kSummaryDecimals, decimalSeparator);
+}
+
+std::string ListingTexts::CountSummary(const TDirEntry& root) {
+    return std::to_string(TotalFileCount(root)) + " files, " +
+           std::to_string(TotalSubdirCount(root)) + " subdirs";
+}
