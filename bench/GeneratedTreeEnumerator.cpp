@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,9 +33,12 @@ public:
             return DirStep::Item;
         }
         if (nextSubdir_ < subdirs_) {
-            lastSubdir_ = nextSubdir_++;
-            name_ = SyntheticNames::NumberedName(prng_, lastSubdir_);
-            item.Name = name_;
+            const int index = nextSubdir_++;
+            Subdir& subdir = delivered_.emplace_back();
+            subdir.Name = SyntheticNames::NumberedName(prng_, index);
+            subdir.Directories = share_ + (index < extra_ ? 1 : 0);
+            subdir.Seed = prng_.Next();
+            item.Name = subdir.Name;
             item.Kind = DirItemKind::Directory;
             item.Size = 0;
             return DirStep::Item;
@@ -42,12 +46,14 @@ public:
         return DirStep::End;
     }
 
-    // The serial scan opens each subdirectory right after it was delivered: that is the one.
+    // The scan opens the subdirectories after reading the whole directory, by their names; each
+    // got its share and its seed when it was delivered.
     std::unique_ptr<DirReader> OpenSubdir(std::string_view name) override {
-        if (lastSubdir_ < 0 || name != name_)
-            return nullptr;
-        const std::int64_t directories = share_ + (lastSubdir_ < extra_ ? 1 : 0);
-        return std::make_unique<GeneratedDirReader>(directories, prng_.Next());
+        for (const Subdir& subdir : delivered_) {
+            if (subdir.Name == name)
+                return std::make_unique<GeneratedDirReader>(subdir.Directories, subdir.Seed);
+        }
+        return nullptr;
     }
 
 private:
@@ -56,10 +62,16 @@ private:
     int subdirs_ = 0;
     std::int64_t share_ = 0;
     int extra_ = 0;
+    struct Subdir {
+        std::string Name;
+        std::int64_t Directories = 0;
+        std::uint64_t Seed = 0;
+    };
+
     int nextFile_ = 0;
     int nextSubdir_ = 0;
-    int lastSubdir_ = -1;
-    std::string name_; // the item delivered last
+    std::string name_;              // the file delivered last
+    std::vector<Subdir> delivered_; // at most FanOut
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "QtPdfFloor.h"
 
+#include "Wtf8.h"
+
 #include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -20,20 +22,23 @@ bool QtPdfFloor::Write(const QString& path,
         return false;
     const double scale = writer.resolution() / 254.0; // tenths of a millimetre to device dots
     bool first = true;
+    QString text; // each run's text, decoded into one buffer
     for (const auto& page : pages) {
         if (!first)
             writer.newPage();
         first = false;
         std::uint32_t font = UINT32_MAX;
-        for (const PageItem& item : page->Items) {
+        ReportPage::ItemReader reader(*page);
+        ReportPage::ItemView item;
+        while (reader.Next(item)) {
             if (item.ItemKind != PageItem::Kind::Text || item.FontIndex >= page->Fonts.size())
                 continue;
             if (item.FontIndex != font) {
                 painter.setFont(page->Fonts[item.FontIndex]);
                 font = item.FontIndex;
             }
-            painter.drawText(QPointF(item.Rect.left() * scale, item.Rect.bottom() * scale),
-                             item.Text);
+            Wtf8::Decode(item.Utf8, text);
+            painter.drawText(QPointF(item.Rect.left() * scale, item.Rect.bottom() * scale), text);
         }
     }
     return painter.end() && file.error() == QFileDevice::NoError;

@@ -1,10 +1,11 @@
 // Races tarn's report pass against Qt's own floor on generated trees of 20,000 and 200,000
 // directories (one detail line each): the report form's callbacks, its labels and the band
-// placement into page drawings, and on into a PDF, beside the least Qt needs to measure and
-// record the same text runs, and beside Qt's PDF writer drawing the same runs; and how soon the
-// first page is handed over. The report is set up as the command line sets it up, with its
-// defaults. Prints one table of medians and ratios. Exit status: 0 when every pass completed
-// with its pages, 1 when one did not, 2 for a bad command line.
+// placement into page drawings, and on into a PDF written page by page, beside the least Qt
+// needs to measure and record the same text runs, and beside Qt's PDF writer drawing the same
+// runs; how soon the first page is handed over; and what the built pages hold in memory per
+// line, there and for a report of a million directories. The report is set up as the command line
+// sets it up, with its defaults. Prints one table of medians and ratios. Exit status: 0 when every
+// pass completed with its pages, 1 when one did not, 2 for a bad command line.
 
 #include "AlternatingRace.h"
 #include "CommandLineOptions.h"
@@ -13,7 +14,7 @@
 #include "FixedListingOptions.h"
 #include "GeneratedTreeEnumerator.h"
 #include "MachineLoad.h"
-#include "PdfExport.h"
+#include "PdfPageSink.h"
 #include "QtPdfFloor.h"
 #include "QtTextFloor.h"
 #include "ResultTable.h"
@@ -25,15 +26,18 @@
 #include <QTemporaryDir>
 
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr double kPassTarget = 2.0;       // times the floor
-constexpr double kFirstPageTargetMs = 50; // a preview shows page 1 this soon
-constexpr int kLayoutDpi = 96;            // as the command line lays out
+constexpr double kPassTarget = 2.0;         // times the floor
+constexpr double kPdfTarget = 0.6;          // times Qt's PDF writer drawing the same runs
+constexpr double kFirstPageTargetMs = 50;   // a preview shows page 1 this soon
+constexpr double kBytesPerLineTarget = 120; // page memory per detail line beyond its name
+constexpr int kLayoutDpi = 96;              // as the command line lays out
 
 struct ReportBenchOptions {
     int Rounds = 5;
@@ -105,6 +109,39 @@ private:
     TFormReport Report_;
 };
 
+// What the pages of a pass hold in memory, per detail line, beyond the UTF-8 bytes of the line's
+// name: the figure the preview and every other holder of pages pays.
+struct PageMemory {
+    double BytesPerLine = 0;
+    std::size_t Pages = 0;
+    std::size_t TotalBytes = 0;
+};
+
+PageMemory MeasurePages(const std::vector<std::shared_ptr<const ReportPage>>& pages,
+                        const std::vector<QtTextFloor::Line>& lines) {
+    PageMemory memory;
+    memory.Pages = pages.size();
+    for (const auto& page : pages)
+        memory.TotalBytes += page->MemoryBytes();
+    std::size_t nameBytes = 0;
+    for (const QtTextFloor::Line& line : lines)
+        nameBytes += static_cast<std::size_t>(line.Name.toUtf8().size());
+    memory.BytesPerLine =
+        lines.empty() ? 0 : double(memory.TotalBytes - nameBytes) / double(lines.size());
+    return memory;
+}
+
+std::string MemoryLine(const std::string& group, std::int64_t lines, const PageMemory& memory) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%-10s %lld lines on %zu pages: %.1f MiB of pages, %.1f B per line beyond its "
+                  "name's bytes: target <=%.0f %s",
+                  group.c_str(), static_cast<long long>(lines), memory.Pages,
+                  double(memory.TotalBytes) / (1 << 20), memory.BytesPerLine, kBytesPerLineTarget,
+                  memory.BytesPerLine <= kBytesPerLineTarget ? "met" : "MISSED");
+    return text;
+}
+
 std::optional<std::string> CheckPass(BandedReport::PassResult result, const FirstPageClock& clock) {
     if (result != BandedReport::PassResult::Completed)
         return std::string("the report pass did not complete");
@@ -114,15 +151,17 @@ std::optional<std::string> CheckPass(BandedReport::PassResult result, const Firs
 }
 
 // Every contender on one size; false when a pass failed.
-bool RaceSize(std::int64_t lines, int rounds, const QString& folder, ResultTable& table) {
+bool RaceSize(std::int64_t lines, int rounds, const QString& folder, ResultTable& table,
+              std::vector<std::string>& memoryLines) {
     std::cerr << "tarn_bench_report: " << SizeLabel(lines) << ", " << rounds << " rounds"
               << std::endl;
     DirTree tree;
     GeneratedTreeEnumerator generated(lines);
     tree.BuildTree("generated", generated);
     BenchReport report(tree);
+    std::vector<QtTextFloor::Line> texts = report.CollectLines();
     QtTextFloor floor(report.Form().QRLabelDir.Font(), report.Form().QRLabelSize.Font(), kLayoutDpi,
-                      report.CollectLines());
+                      texts);
     BandedReport& qr = report.Form().QR;
     const QString pdfPath = folder + "/tarn.pdf";
     const QString floorPdfPath = folder + "/floor.pdf";
@@ -148,12 +187,12 @@ bool RaceSize(std::int64_t lines, int rounds, const QString& folder, ResultTable
             pages = clock.Pages();
         return CheckPass(result, clock);
     });
+    // Streamed, as the command line writes it: each page goes into the file as it is finished.
     race.Add("tarn pass, PDF", [&]() -> std::optional<std::string> {
-        clock.Start();
-        const auto result = qr.Run(clock);
-        if (auto error = CheckPass(result, clock))
-            return error;
-        const PdfExport::Result written = PdfExport::Write(pdfPath, clock.Pages(), "tarn");
+        PdfPageSink sink(pdfPath, "tarn");
+        if (qr.Run(sink) != BandedReport::PassResult::Completed)
+            return std::string("the report pass did not complete");
+        const PdfExport::Result written = sink.Finish();
         if (!written.Ok)
             return written.Error.toStdString();
         return std::nullopt;
@@ -177,16 +216,41 @@ bool RaceSize(std::int64_t lines, int rounds, const QString& folder, ResultTable
         if (result.Name != "Qt floor" && result.Name != "Qt PDF floor")
             options.TargetRatio = kPassTarget;
         table.Add(group, result.Name, result.Samples, options);
-        if (result.Name == "tarn pass, PDF")
-            table.Add(group, "tarn pass, PDF (Qt PDF)", result.Samples,
-                      ResultTable::RowOptions::PerSecond(lines, "Qt PDF floor"));
+        if (result.Name == "tarn pass, PDF") {
+            auto againstQtPdf = ResultTable::RowOptions::PerSecond(lines, "Qt PDF floor");
+            againstQtPdf.TargetRatio = kPdfTarget;
+            table.Add(group, "tarn pass, PDF (Qt PDF)", result.Samples, againstQtPdf);
+        }
     }
     if (!firstPage.Empty())
         table.Add(group, "page 1 handed over", firstPage,
                   ResultTable::RowOptions::WithinMs(kFirstPageTargetMs));
     std::cout << group << ": " << pages.size() << " pages\n";
+    memoryLines.push_back(MemoryLine(group, lines, MeasurePages(pages, texts)));
     tree.ReleaseTree();
     return ok;
+}
+
+// The pages of a report of a million directories held in memory, as a preview holds them: one
+// pass into page drawings, measured, not timed.
+std::string MillionLineMemory(std::int64_t lines) {
+    std::cerr << "tarn_bench_report: " << SizeLabel(lines) << ", memory of the pages" << std::endl;
+    DirTree tree;
+    GeneratedTreeEnumerator generated(lines);
+    tree.BuildTree("generated", generated);
+    std::vector<QtTextFloor::Line> texts;
+    PageMemory memory;
+    {
+        BenchReport report(tree);
+        texts = report.CollectLines();
+        FirstPageClock clock;
+        clock.Start();
+        if (report.Form().QR.Run(clock) != BandedReport::PassResult::Completed)
+            return SizeLabel(lines) + ": FAILED: the report pass did not complete";
+        memory = MeasurePages(clock.Pages(), texts);
+    }
+    tree.ReleaseTree();
+    return MemoryLine(SizeLabel(lines), lines, memory);
 }
 
 } // namespace
@@ -216,12 +280,22 @@ int main(int argc, char** argv) {
     std::cout << "at the start: " << MachineLoad::Text() << "\n";
     ResultTable table;
     bool ok = true;
+    std::vector<std::string> memoryLines;
     for (const std::int64_t lines : sizes)
-        ok = RaceSize(lines, options.Rounds, folder.path(), table) && ok;
+        ok = RaceSize(lines, options.Rounds, folder.path(), table, memoryLines) && ok;
+    if (!options.Quick)
+        memoryLines.push_back(MillionLineMemory(1'000'000));
 
     std::cout << "at the end: " << MachineLoad::Text() << "\n\n";
     table.Print(std::cout);
-    const std::vector<std::string> missed = table.MissedTargets();
+    std::cout << "\nMemory of the built pages:\n";
+    for (const std::string& line : memoryLines)
+        std::cout << "    " << line << "\n";
+    std::vector<std::string> missed = table.MissedTargets();
+    for (const std::string& line : memoryLines) {
+        if (line.find("MISSED") != std::string::npos || line.find("FAILED") != std::string::npos)
+            missed.push_back(line.substr(0, line.find(':')));
+    }
     std::cout << "\ntargets missed: " << (missed.empty() ? "none" : "") << "\n";
     for (const std::string& row : missed)
         std::cout << "  " << row << "\n";

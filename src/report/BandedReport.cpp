@@ -27,8 +27,10 @@ public:
     }
 
     void Finish() {
-        if (Current_)
+        if (Current_) {
+            Current_->Finish();
             Sink_.PageFinished(std::move(Current_));
+        }
         Current_.reset();
     }
 

@@ -1,7 +1,9 @@
 #include "PageRenderer.h"
 
 #include "LayoutUnits.h"
+#include "RepaintedFillFilter.h"
 #include "ReportPage.h"
+#include "Wtf8.h"
 
 #include <QColor>
 #include <QFontMetricsF>
@@ -29,7 +31,7 @@ public:
         : Painter_(painter), Page_(page), Dpi_(DeviceDotsPerInch(painter)),
           Metrics_(page.Fonts.size()) {}
 
-    void Draw(const PageItem& item) {
+    void Draw(const ReportPage::ItemView& item) {
         if (item.ItemKind == PageItem::Kind::Fill)
             DrawFill(item);
         else
@@ -43,11 +45,9 @@ private:
     // the colour changes.
     enum class Mode : std::uint8_t { Unknown, Fill, Text };
 
-    void DrawFill(const PageItem& item) {
-        if (RepaintsLastFill(item))
+    void DrawFill(const ReportPage::ItemView& item) {
+        if (Fills_.SkipFill(item.Rect, item.Colour))
             return;
-        LastFill_ = &item;
-        TextsSinceLastFill_.clear();
         if (Mode_ != Mode::Fill || ModeColour_ != item.Colour) {
             if (Mode_ != Mode::Fill)
                 Painter_.setPen(Qt::NoPen);
@@ -56,22 +56,6 @@ private:
             ModeColour_ = item.Colour;
         }
         Painter_.drawRect(ToDevice(item.Rect));
-    }
-
-    // A label's fill inside its band's fill of the same opaque colour, with no text drawn into it
-    // since, paints pixels that have its colour already; a PDF would still record it. Text runs
-    // are not clipped, so a text counts as reaching across the whole page, and a line's height
-    // above and below its box: a fill on the rows of a text drawn since is always drawn.
-    bool RepaintsLastFill(const PageItem& fill) const {
-        if (LastFill_ == nullptr || qAlpha(fill.Colour) != 255 ||
-            LastFill_->Colour != fill.Colour || !LastFill_->Rect.contains(fill.Rect))
-            return false;
-        for (const QRectF& text : TextsSinceLastFill_) {
-            const qreal reach = text.height();
-            if (text.top() - reach < fill.Rect.bottom() && fill.Rect.top() < text.bottom() + reach)
-                return false;
-        }
-        return true;
     }
 
     void UseTextPen(QRgb colour) {
@@ -88,21 +72,22 @@ private:
         return {tenths.x() * sx, tenths.y() * sy, tenths.width() * sx, tenths.height() * sy};
     }
 
-    void DrawText(const PageItem& item) {
+    void DrawText(const ReportPage::ItemView& item) {
         // A page read from a file could name a font it lacks; such a run is left out.
-        if (item.FontIndex >= Page_.Fonts.size() || item.Text.isEmpty())
+        if (item.FontIndex >= Page_.Fonts.size() || item.Utf8.isEmpty())
             return;
+        Wtf8::Decode(item.Utf8, Text_);
         const QFontMetricsF& metrics = UseFont(item.FontIndex);
         const QRectF box = ToDevice(item.Rect);
-        const qreal advance = metrics.horizontalAdvance(item.Text);
+        const qreal advance = metrics.horizontalAdvance(Text_);
         qreal x = box.left();
         if (item.Alignment == TextAlignment::Right)
             x = box.right() - advance;
         else if (item.Alignment == TextAlignment::Center)
             x = box.center().x() - advance / 2;
-        TextsSinceLastFill_.push_back(item.Rect);
+        Fills_.TextDrawn(item.Rect);
         UseTextPen(item.Colour);
-        Painter_.drawText(QPointF(x, box.top() + metrics.ascent()), item.Text);
+        Painter_.drawText(QPointF(x, box.top() + metrics.ascent()), Text_);
     }
 
     const QFontMetricsF& UseFont(std::uint32_t index) {
@@ -123,8 +108,8 @@ private:
     std::uint32_t CurrentFont_ = NoFont;
     Mode Mode_ = Mode::Unknown;
     QRgb ModeColour_ = 0;
-    const PageItem* LastFill_ = nullptr;     // the last fill drawn, an item of Page_
-    std::vector<QRectF> TextsSinceLastFill_; // in tenths of a millimetre, as the items hold them
+    RepaintedFillFilter Fills_;
+    QString Text_; // the text being drawn, decoded into one buffer for the whole page
 };
 
 } // namespace
@@ -136,7 +121,9 @@ void PageRenderer::Render(QPainter& painter, const ReportPage& page, const QSize
         painter.scale(dotsPerInch.width() / deviceDpi.width(),
                       dotsPerInch.height() / deviceDpi.height());
     ItemPainter items(painter, page);
-    for (const PageItem& item : page.Items)
+    ReportPage::ItemReader reader(page);
+    ReportPage::ItemView item;
+    while (reader.Next(item))
         items.Draw(item);
     painter.restore();
 }

@@ -9,7 +9,8 @@
 
 // Writes pages to a PDF file: A4 in each page's orientation, the full paper without margins,
 // fonts embedded. The file appears under its name only once it is complete; on failure an earlier
-// file of that name is left as it was.
+// file of that name is left as it was. Pages that are still being made go to a PdfPageSink,
+// which this uses.
 class PdfExport {
 public:
     struct Result {

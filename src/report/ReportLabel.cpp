@@ -2,43 +2,16 @@
 
 #include "LayoutUnits.h"
 #include "ReportBand.h"
-
-#include <QPaintDevice>
+#include "ResolutionDevice.h"
 
 #include <algorithm>
 
 namespace {
 
-// A paint device that exists only to tell font metrics the layout resolution, so that a label
-// measures the same on every screen and in offscreen tests.
-class LayoutResolution final : public QPaintDevice {
-public:
-    explicit LayoutResolution(int dpi) : Dpi_(dpi) {}
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return Dpi_;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        default:
-            return 1;
-        }
-    }
-
-private:
-    int Dpi_;
-};
-
 QFontMetrics MetricsAt(const QFont& font, int dpi) {
-    const LayoutResolution device(dpi);
+    // The layout resolution, so that a label measures the same on every screen and in offscreen
+    // tests.
+    const ResolutionDevice device(dpi);
     return QFontMetrics(font, &device);
 }
 

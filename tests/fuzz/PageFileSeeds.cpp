@@ -1,11 +1,13 @@
-// Writes the seed corpus of the page-file fuzz target: real listings laid out by the report form
-// and saved by PageFile::Save, plus one hand-made file that holds every kind of record.
+// Writes the seed corpus of the page-file fuzz target: real listings laid out by the report form,
+// each saved in version 1 by PageFile::Save and in version 2 by a PageFileSink, plus one
+// hand-made file in each version that holds every kind of record.
 //   tarn_page_file_seeds <output folder>
 // The trees are in memory, so the files are the same on every machine and hold no local path.
 #include "CollectingPageSink.h"
 #include "DirTree.h"
 #include "FaultyEnumerator.h"
 #include "PageFile.h"
+#include "PageFileSink.h"
 #include "PlainOptions.h"
 #include "RunTexts.h"
 #include "TFormReport.h"
@@ -130,11 +132,21 @@ PageFile::PageList EveryRecord() {
     return {first, second};
 }
 
+// The pages in both versions: <file> in version 1, <file> with "-v2" before its suffix in 2.
 bool Write(const QString& folder, const char* file, const PageFile::PageList& pages) {
-    const PageFile::SaveResult saved = PageFile::Save(folder + "/" + file, pages);
-    if (!saved.Ok())
-        std::cerr << saved.Error.toStdString() << "\n";
-    return saved.Ok();
+    const QString v1 = folder + "/" + file;
+    QString v2 = v1;
+    v2.insert(v2.lastIndexOf('.'), QStringLiteral("-v2"));
+    PageFileSink sink(v2);
+    for (const auto& page : pages)
+        sink.PageFinished(page);
+    bool ok = true;
+    for (const PageFile::SaveResult& saved : {PageFile::Save(v1, pages), sink.Finish()}) {
+        if (!saved.Ok())
+            std::cerr << saved.Error.toStdString() << "\n";
+        ok = saved.Ok() && ok;
+    }
+    return ok;
 }
 
 } // namespace

@@ -75,17 +75,18 @@ struct ListingReport {
     }
 };
 
-std::vector<const PageItem*> TextRuns(const ReportPage& page) {
+// The items of a page, decoded: the pointers below point into them.
+std::vector<const PageItem*> TextRuns(const std::vector<PageItem>& items) {
     std::vector<const PageItem*> runs;
-    for (const PageItem& item : page.Items) {
+    for (const PageItem& item : items) {
         if (item.ItemKind == PageItem::Kind::Text)
             runs.push_back(&item);
     }
     return runs;
 }
 
-const PageItem* FindText(const ReportPage& page, const QString& text) {
-    for (const PageItem* run : TextRuns(page)) {
+const PageItem* FindText(const std::vector<PageItem>& items, const QString& text) {
+    for (const PageItem* run : TextRuns(items)) {
         if (run->Text == text)
             return run;
     }
@@ -156,29 +157,30 @@ void BandedReportTest::oneLineGivesTitleLineAndSummary() {
     QCOMPARE(listing.Report.Run(sink), BandedReport::PassResult::Completed);
     QCOMPARE(sink.Pages().size(), 1u);
     const ReportPage& page = *sink.Pages().front();
+    const std::vector<PageItem> items = page.Items.ToVector();
     QCOMPARE(page.PaperSize, QSizeF(2100, 2970));
 
     // Labels print in the order they were added, bands in the order placed.
     std::vector<QString> texts;
-    for (const PageItem* run : TextRuns(page))
+    for (const PageItem* run : TextRuns(items))
         texts.push_back(run->Text);
     const std::vector<QString> expected{"listing", "the date", "name 1", "size 1", "summary"};
     QCOMPARE(texts, expected);
 
     // Each band's white fill comes first, then each label's fill below its text.
-    QCOMPARE(page.Items.front().ItemKind, PageItem::Kind::Fill);
-    QCOMPARE(page.Items.front().Rect, QRectF(100, 100, 1900, TitleHeight));
-    QCOMPARE(page.Items.front().Colour, 0xffffffffu);
-    const PageItem* name = FindText(page, QStringLiteral("name 1"));
+    QCOMPARE(items.front().ItemKind, PageItem::Kind::Fill);
+    QCOMPARE(items.front().Rect, QRectF(100, 100, 1900, TitleHeight));
+    QCOMPARE(items.front().Colour, 0xffffffffu);
+    const PageItem* name = FindText(items, QStringLiteral("name 1"));
     QCOMPARE(name->Rect, listing.Name.Rect().translated(100, 171));
-    const auto nameIt = page.Items.begin() + (name - page.Items.data());
+    const auto nameIt = items.begin() + (name - items.data());
     QCOMPARE((nameIt - 1)->ItemKind, PageItem::Kind::Fill);
     QCOMPARE((nameIt - 1)->Rect, name->Rect);
     QCOMPARE(name->Colour, 0xff000000u);
     QCOMPARE(page.Fonts[name->FontIndex], Arial(10));
 
     // The summary follows the line at 171 + 40 and starts at its label's offsets.
-    QCOMPARE(FindText(page, QStringLiteral("summary"))->Rect.topLeft(),
+    QCOMPARE(FindText(items, QStringLiteral("summary"))->Rect.topLeft(),
              QPointF(100 + 63.5, 211 + 10.6));
 }
 
@@ -190,15 +192,15 @@ void BandedReportTest::emptyCaptionKeepsBandHeight() {
     CollectingPageSink sink;
     listing.Report.Run(sink);
     const ReportPage& page = *sink.Pages().front();
+    const std::vector<PageItem> items = page.Items.ToVector();
 
     // No text for the empty labels, and the line still starts below the full title height.
-    QCOMPARE(TextRuns(page).size(), 2u);
-    QCOMPARE(FindText(page, QStringLiteral("name 1"))->Rect.top(), 171.0);
-    const auto summaryFill =
-        std::find_if(page.Items.begin(), page.Items.end(), [](const PageItem& item) {
-            return item.ItemKind == PageItem::Kind::Fill && item.Rect.top() == 211;
-        });
-    QVERIFY(summaryFill != page.Items.end());
+    QCOMPARE(TextRuns(items).size(), 2u);
+    QCOMPARE(FindText(items, QStringLiteral("name 1"))->Rect.top(), 171.0);
+    const auto summaryFill = std::find_if(items.begin(), items.end(), [](const PageItem& item) {
+        return item.ItemKind == PageItem::Kind::Fill && item.Rect.top() == 211;
+    });
+    QVERIFY(summaryFill != items.end());
     QCOMPARE(summaryFill->Rect.height(), SummaryHeight);
 }
 
@@ -220,7 +222,8 @@ void BandedReportTest::sizeTextEndsAtItsColumnsRightEdge() {
     const double columnWidth = 1900.0 / columns;
     int sizeTexts = 0;
     for (const auto& page : sink.Pages()) {
-        for (const PageItem* run : TextRuns(*page)) {
+        const std::vector<PageItem> items = page->Items.ToVector();
+        for (const PageItem* run : TextRuns(items)) {
             if (!run->Text.startsWith(QLatin1String("size")))
                 continue;
             ++sizeTexts;
@@ -240,12 +243,12 @@ void BandedReportTest::summaryStartsInTheLastLinesColumn() {
     CollectingPageSink sink;
     listing.Report.Run(sink);
     const ReportPage& page = *sink.Pages().front();
-    QCOMPARE(FindText(page, QStringLiteral("name 67"))->Rect.left(), 1050.0);
-    const auto summaryFill =
-        std::find_if(page.Items.begin(), page.Items.end(), [](const PageItem& item) {
-            return item.ItemKind == PageItem::Kind::Fill && item.Rect.height() == SummaryHeight;
-        });
-    QVERIFY(summaryFill != page.Items.end());
+    const std::vector<PageItem> items = page.Items.ToVector();
+    QCOMPARE(FindText(items, QStringLiteral("name 67"))->Rect.left(), 1050.0);
+    const auto summaryFill = std::find_if(items.begin(), items.end(), [](const PageItem& item) {
+        return item.ItemKind == PageItem::Kind::Fill && item.Rect.height() == SummaryHeight;
+    });
+    QVERIFY(summaryFill != items.end());
     QCOMPARE(summaryFill->Rect, QRectF(1050, 211, 1900, SummaryHeight));
 }
 
@@ -300,9 +303,10 @@ void BandedReportTest::cancelStopsBeforeTheNextLine() {
     // Page 1 was finished and handed over; the unfinished page 2 is dropped, no summary printed.
     QCOMPARE(sink.Pages().size(), 1u);
     const ReportPage& page = *sink.Pages().front();
-    QVERIFY(FindText(page, QStringLiteral("name 66")));
-    QVERIFY(!FindText(page, QStringLiteral("name 67")));
-    QVERIFY(!FindText(page, QStringLiteral("summary")));
+    const std::vector<PageItem> items = page.Items.ToVector();
+    QVERIFY(FindText(items, QStringLiteral("name 66")));
+    QVERIFY(!FindText(items, QStringLiteral("name 67")));
+    QVERIFY(!FindText(items, QStringLiteral("summary")));
     QVERIFY(!listing.Report.IsRunning());
 
     // The next pass starts afresh.
@@ -329,7 +333,7 @@ void BandedReportTest::passDuringPassIsRefused() {
     }));
     QVERIFY(nestedSink.Pages().empty());
     QCOMPARE(listing.BeforePrintCalls, 1);
-    QCOMPARE(TextRuns(*sink.Pages().front()).size(), 2u + 3 * 2 + 1);
+    QCOMPARE(TextRuns(sink.Pages().front()->Items.ToVector()).size(), 2u + 3 * 2 + 1);
 }
 
 void BandedReportTest::pagesArriveAsTheyFinish() {

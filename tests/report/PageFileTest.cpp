@@ -171,10 +171,12 @@ QString PageDifference(const ReportPage& expected, const ReportPage& actual) {
         if (QString field = FontDifference(expected.Fonts[f], actual.Fonts[f]); !field.isEmpty())
             return QString("font %1 %2").arg(f).arg(field);
     }
-    if (actual.Items.size() != expected.Items.size())
+    const std::vector<PageItem> expectedItems = expected.Items.ToVector();
+    const std::vector<PageItem> actualItems = actual.Items.ToVector();
+    if (actualItems.size() != expectedItems.size())
         return "item count";
-    for (std::size_t i = 0; i < expected.Items.size(); ++i) {
-        if (QString field = ItemDifference(expected.Items[i], actual.Items[i]); !field.isEmpty())
+    for (std::size_t i = 0; i < expectedItems.size(); ++i) {
+        if (QString field = ItemDifference(expectedItems[i], actualItems[i]); !field.isEmpty())
             return QString("item %1 %2").arg(i).arg(field);
     }
     return {};
@@ -319,8 +321,8 @@ void PageFileTest::refusesBadInput_data() {
     QTest::newRow("wrong magic") << Patched<quint8>(valid, 0, 'X') << "not a tarn page file";
     QTest::newRow("version 0") << Patched<quint32>(valid, At::Version, 0)
                                << "unsupported version 0";
-    QTest::newRow("version 2") << Patched<quint32>(valid, At::Version, 2)
-                               << "unsupported version 2";
+    QTest::newRow("version 3") << Patched<quint32>(valid, At::Version, 3)
+                               << "unsupported version 3";
 
     QTest::newRow("no pages") << Patched<quint32>(valid, At::PageCount, 0) << "damaged: no pages";
     QTest::newRow("huge page count")
@@ -476,6 +478,15 @@ void PageFileTest::saveRefusesPagesThatCannotBeLoaded_data() {
         addItem(*page);
         return PageList{page};
     };
+    // SmallestPage() with its text in the given font slot of a one-font table.
+    const auto withText = [](std::uint32_t fontIndex, const QString& text) {
+        auto page = std::make_shared<ReportPage>();
+        page->PaperSize = QSizeF(2100, 2970);
+        page->Fonts.push_back(MakeFont("Sans", 10, 400));
+        page->AddFill(QRectF(100, 100, 1900, 40), 0xffffffff);
+        page->AddText(QRectF(100, 100, 500, 40), TextAlignment::Left, fontIndex, 0xff000000, text);
+        return PageList{page};
+    };
     QFont pixelSized("Sans");
     pixelSized.setPixelSize(12);
 
@@ -488,11 +499,9 @@ void PageFileTest::saveRefusesPagesThatCannotBeLoaded_data() {
         page.AddFill(QRectF(0, std::nan(""), 10, 10), 0xffffffff);
     }) << "page 1, item 3: coordinate not finite or out of range";
     QTest::newRow("font index past the table")
-        << withItem([](ReportPage& page) { page.Items.back().FontIndex = 1; })
-        << "page 1, item 2: font index 1 outside the page's 1 fonts";
-    QTest::newRow("text too long") << withItem([](ReportPage& page) {
-        page.Items.back().Text = QString(MaxTextUnits + 1, 'x');
-    }) << "page 1, item 2: text longer than 65536 UTF-16 code units";
+        << withText(1, "Hi") << "page 1, item 2: font index 1 outside the page's 1 fonts";
+    QTest::newRow("text too long") << withText(0, QString(MaxTextUnits + 1, 'x'))
+                                   << "page 1, item 2: text longer than 65536 UTF-16 code units";
     QTest::newRow("font in pixels") << withItem([&pixelSized](ReportPage& page) {
         page.AddText(QRectF(0, 0, 10, 10), TextAlignment::Left, pixelSized, 0, "px");
     }) << "page 1, font 2: point size out of range";
