@@ -23,6 +23,8 @@ void AlternatingRace::RunOnce(std::size_t index, bool timed) {
     Result& result = results_[index];
     if (!result.Error.empty())
         return;
+    if (prepare_)
+        prepare_();
     const auto start = std::chrono::steady_clock::now();
     const std::optional<std::string> error = runs_[index]();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

@@ -23,6 +23,9 @@ public:
     };
 
     void Add(std::string name, Run run);
+    // Work done before every run of every contender, warm-up included, and not timed: dropping
+    // the caches, for a race from the device.
+    void BeforeEveryRun(std::function<void()> prepare) { prepare_ = std::move(prepare); }
     void Race(int rounds);
 
     const std::vector<Result>& Results() const { return results_; }
@@ -32,4 +35,5 @@ private:
 
     std::vector<Run> runs_;
     std::vector<Result> results_;
+    std::function<void()> prepare_;
 };

@@ -1,5 +1,6 @@
 #include "ResultTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -80,24 +81,38 @@ void ResultTable::Add(const std::string& group, const std::string& contender,
     Add(group, contender, samples, RowOptions{});
 }
 
+std::size_t ResultTable::LongestText(std::string Row::*field, std::size_t atLeast) const {
+    std::size_t longest = atLeast;
+    for (const Row& row : rows_)
+        longest = std::max(longest, (row.*field).size());
+    return longest;
+}
+
 void ResultTable::Print(std::ostream& out) const {
-    char line[256];
-    std::snprintf(line, sizeof line, "%-10s %-24s %10s %10s %10s %6s  %-18s %s\n", "group",
-                  "contender", "median ms", "min ms", "per s", "ratio", "against", "target");
+    // Columns as wide as their longest text, and never narrower than the table has always been.
+    const int group = int(LongestText(&Row::Group, 10));
+    const int contender = int(LongestText(&Row::Contender, 24));
+    const int against =
+        int(std::max(LongestText(&Row::Contender, 18), LongestText(&Row::Against, 18)));
+    char line[512];
+    std::snprintf(line, sizeof line, "%-*s %-*s %10s %10s %10s %6s  %-*s %s\n", group, "group",
+                  contender, "contender", "median ms", "min ms", "per s", "ratio", against,
+                  "against", "target");
     out << line;
     for (const Row& row : rows_) {
         // A row with a time of its own to meet is set against nothing else.
         std::string ratio = "-";
-        std::string against = "-";
+        std::string baseline = "-";
         if (row.TargetMs <= 0) {
             char text[16];
             std::snprintf(text, sizeof text, "%.2f", Ratio(row));
             ratio = text;
-            against = BaselineOf(row).Contender;
+            baseline = BaselineOf(row).Contender;
         }
-        std::snprintf(line, sizeof line, "%-10s %-24s %10.3f %10.3f %10s %6s  %-18s %s\n",
-                      row.Group.c_str(), row.Contender.c_str(), row.MedianMs, row.MinimumMs,
-                      RateText(row.Items, row.MedianMs).c_str(), ratio.c_str(), against.c_str(),
+        std::snprintf(line, sizeof line, "%-*s %-*s %10.3f %10.3f %10s %6s  %-*s %s\n", group,
+                      row.Group.c_str(), contender, row.Contender.c_str(), row.MedianMs,
+                      row.MinimumMs, RateText(row.Items, row.MedianMs).c_str(), ratio.c_str(),
+                      against, baseline.c_str(),
                       TargetText(row.TargetRatio, row.TargetMs, Missed(row)).c_str());
         out << line;
     }

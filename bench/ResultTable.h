@@ -46,6 +46,7 @@ private:
     const Row& BaselineOf(const Row& row) const;
     double Ratio(const Row& row) const;
     bool Missed(const Row& row) const;
+    std::size_t LongestText(std::string Row::*field, std::size_t atLeast) const;
 
     std::vector<Row> rows_;
 };

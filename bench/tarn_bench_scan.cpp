@@ -1,19 +1,23 @@
-// Races tarn's scan (BuildTree, single-threaded and with one worker per core) against minimal
+// Races tarn's scan (BuildTree, single-threaded and with its default workers) against minimal
 // walks written here (the floors: one thread and two), du, find and tree on synthetic trees with
-// a warm cache; measures what a built tree holds in memory; times the listing's walk and the
-// subtree totals on big trees; and races tarn's command line end to end against the floor as a
-// program of its own and against tree. It prints one table of medians and ratios, and checks
-// that every contender that counts found what the trees hold. Exit status: 0 when every check
-// passed, 1 when one failed, 2 when the benchmark could not run. Targets missed are reported,
-// not failed: timings belong to the machine, not to the code.
+// a warm cache, and with --cold from the device (caches dropped before every run) against the
+// floor on one thread and on sixteen; measures what a built tree holds in memory; times the
+// listing's walk and the subtree totals on big trees; and races tarn's command line end to end
+// against the floor as a program of its own and against tree. It prints one table of medians and
+// ratios, and checks that every contender that counts found what the trees hold. Exit status: 0
+// when every check passed, 1 when one failed, 2 when the benchmark could not run. Targets missed
+// are reported, not failed: timings belong to the machine, not to the code.
 
 #include "AlternatingRace.h"
 #include "BenchOptions.h"
+#include "DefaultScanWorkers.h"
 #include "DirTree.h"
 #include "ExternalCommand.h"
 #include "FloorWalk.h"
 #include "MachineLoad.h"
+#include "PageCache.h"
 #include "ParallelFloorWalk.h"
+#include "PosixDirEnumerator.h"
 #include "ResultTable.h"
 #include "ScanMemoryProbe.h"
 #include "ScanTotals.h"
@@ -37,6 +41,7 @@ namespace {
 // The targets, as ratios to the baseline of their row.
 constexpr double kSerialScanTarget = 1.10;   // to the single-threaded floor
 constexpr double kParallelScanTarget = 0.60; // to the single-threaded floor
+constexpr double kColdScanTarget = 1.15;     // from the device, to the floor on kColdFloorThreads
 constexpr double kCsvTarget = 1.15;          // to the floor as a program
 constexpr double kTextTarget = 1.00;         // to tree
 constexpr double kBytesPerEntryTarget = 120; // heap per entry beyond its name's bytes
@@ -45,6 +50,13 @@ constexpr double kBytesPerEntryTarget = 120; // heap per entry beyond its name's
 constexpr double kNotQuadraticLimit = 2.0;
 // The big tree takes seconds per contender: fewer rounds there, but never fewer than 5.
 constexpr int kMillionRounds = 5;
+// From the device a run takes seconds on every tree, and the device's own variation dwarfs the
+// rest: three rounds.
+constexpr int kColdRounds = 3;
+// The floor from the device: enough threads to keep many reads in flight at once.
+constexpr unsigned kColdFloorThreads = 16;
+// The worker counts raced from the device beside the default.
+constexpr unsigned kColdWorkerCounts[] = {2, 4, 8, 16, 32};
 
 std::string Grouped(std::int64_t value) {
     const std::string digits = std::to_string(value);
@@ -116,6 +128,38 @@ AlternatingRace::Run TarnScan(const std::string& path, unsigned threads, ScanTot
     };
 }
 
+// BuildTree with every worker in the process's one descriptor table: the readers travel between
+// the workers as they are, with no socket and no unshare. For an A/B of the tables of their own.
+AlternatingRace::Run TarnScanOneTable(const std::string& path, unsigned threads,
+                                      ScanTotals& totals) {
+    auto warmedUp = std::make_shared<bool>(false);
+    return [path, threads, &totals, warmedUp]() -> std::optional<std::string> {
+        DirTree tree;
+        PosixDirEnumerator enumerator(PosixDirEnumerator::DescriptorTables::Shared);
+        tree.BuildTree(path, enumerator, threads);
+        if (!*warmedUp) {
+            totals = RootTotals(tree);
+            *warmedUp = true;
+        }
+        tree.ReleaseTree();
+        return std::nullopt;
+    };
+}
+
+std::string ThreadsName(const std::string& what, unsigned threads) {
+    return what + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+std::string DefaultWorkersName() {
+    return "tarn scan, default (" + std::to_string(DefaultScanWorkers()) + ")";
+}
+
+// The scan row with `threads` workers: the default's row when that is the default.
+std::string TarnRowName(unsigned threads) {
+    return threads == DefaultScanWorkers() && threads > 1 ? DefaultWorkersName()
+                                                          : ThreadsName("tarn scan", threads);
+}
+
 template <class Walk>
 AlternatingRace::Run FloorScan(const std::string& path, Walk& walk, ScanTotals& totals) {
     return [path, &walk, &totals]() -> std::optional<std::string> {
@@ -181,21 +225,47 @@ bool ReportScanChecks(const BenchTree& tree, const AlternatingRace& race,
 
 // Scan rows: every contender on one tree. `listers`: also find and tree, which print a line per
 // item; on a tree of a million directories tree alone takes minutes (it holds and sorts every
-// line), so the big tree leaves them out.
-bool RaceScans(const BenchTree& tree, int rounds, bool listers, ResultTable& table) {
+// line), so the big tree leaves them out. Beside each parallel count of tarn's scan, the same
+// scan with one descriptor table shared by its workers (", one fd table").
+bool RaceScans(const BenchTree& tree, int rounds, bool listers,
+               const std::vector<unsigned>& extraWorkers, ResultTable& table) {
     Progress("scans of " + tree.Label + ", " + std::to_string(rounds) + " rounds");
     FloorWalk floor;
     ParallelFloorWalk floor2(2);
-    const unsigned cores = CoreCount();
-    const std::string parallelName = "tarn scan, " + std::to_string(cores) + " threads";
-    std::vector<CountedTotals> counted = {
-        {"floor", {}}, {"floor, 2 threads", {}}, {"tarn scan, 1 thread", {}}, {parallelName, {}}};
-
+    const unsigned defaultWorkers = DefaultScanWorkers();
+    std::vector<unsigned> tarnCounts = {1, defaultWorkers, 2};
+    tarnCounts.insert(tarnCounts.end(), extraWorkers.begin(), extraWorkers.end());
+    std::vector<unsigned> distinct;
+    for (const unsigned threads : tarnCounts) {
+        if (std::find(distinct.begin(), distinct.end(), threads) == distinct.end())
+            distinct.push_back(threads);
+    }
+    // Reserved: the contenders hold references to the totals.
+    std::vector<CountedTotals> counted;
+    counted.reserve(2 + 2 * distinct.size());
     AlternatingRace race;
-    race.Add(counted[0].Contender, FloorScan(tree.Path, floor, counted[0].Totals));
-    race.Add(counted[1].Contender, FloorScan(tree.Path, floor2, counted[1].Totals));
-    race.Add(counted[2].Contender, TarnScan(tree.Path, 1, counted[2].Totals));
-    race.Add(counted[3].Contender, TarnScan(tree.Path, 0, counted[3].Totals));
+    counted.push_back({"floor", {}});
+    race.Add("floor", FloorScan(tree.Path, floor, counted.back().Totals));
+    counted.push_back({"floor, 2 threads", {}});
+    race.Add("floor, 2 threads", FloorScan(tree.Path, floor2, counted.back().Totals));
+    for (const unsigned threads : distinct) {
+        counted.push_back({TarnRowName(threads), {}});
+        race.Add(
+            counted.back().Contender,
+            TarnScan(tree.Path, threads == defaultWorkers ? 0 : threads, counted.back().Totals));
+    }
+    std::vector<std::pair<std::string, ResultTable::RowOptions>> rowOptions = {
+        {TarnRowName(1), ResultTable::RowOptions::Ratio(kSerialScanTarget)},
+        {DefaultWorkersName(), ResultTable::RowOptions::Ratio(kParallelScanTarget)}};
+    for (const unsigned threads : distinct) {
+        // On one thread the tables are the same code (a control); 2 and the default matter.
+        if (threads > 2 && threads != defaultWorkers)
+            continue;
+        const std::string name = TarnRowName(threads) + ", one fd table";
+        counted.push_back({name, {}});
+        race.Add(name, TarnScanOneTable(tree.Path, threads, counted.back().Totals));
+        rowOptions.push_back({name, ResultTable::RowOptions::Ratio(0, TarnRowName(threads))});
+    }
     for (auto& argv : ScanBaselines(tree.Path)) {
         if (!listers && argv.front() != "du")
             continue;
@@ -204,11 +274,59 @@ bool RaceScans(const BenchTree& tree, int rounds, bool listers, ResultTable& tab
             race.Add(name, Program(std::move(argv)));
         }
     }
+    const std::string loadBefore = MachineLoad::Text();
     race.Race(rounds);
-    AddRaceToTable(
-        table, "scan " + tree.Label, race,
-        {{counted[2].Contender, ResultTable::RowOptions::Ratio(kSerialScanTarget)},
-         {parallelName, ResultTable::RowOptions::Ratio(cores > 1 ? kParallelScanTarget : 0)}});
+    std::cout << tree.Label << ": before the scans " << loadBefore << "; after "
+              << MachineLoad::Text() << "\n";
+    AddRaceToTable(table, "scan " + tree.Label, race, rowOptions);
+    return ReportScanChecks(tree, race, counted);
+}
+
+// Scan rows from the device: the caches are dropped before every run of every contender, the
+// untimed warm-up included. The floor on one thread and on kColdFloorThreads, tarn's default, and
+// tarn with each of kColdWorkerCounts workers, each set against the many-threaded floor.
+bool RaceColdScans(const BenchTree& tree, int rounds, ResultTable& table) {
+    if (const auto error = PageCache::Drop()) {
+        std::cout << tree.Label << ": note: " << *error << "; the scans from the device are "
+                  << "skipped\n";
+        return true;
+    }
+    Progress("scans of " + tree.Label + " from the device, " + std::to_string(rounds) + " rounds");
+    FloorWalk floor;
+    ParallelFloorWalk manyFloor(kColdFloorThreads);
+    const std::string manyFloorName = ThreadsName("floor", kColdFloorThreads);
+    const unsigned defaultWorkers = DefaultScanWorkers();
+    std::vector<CountedTotals> counted;
+    counted.reserve(4 + std::size(kColdWorkerCounts));
+    AlternatingRace race;
+    race.BeforeEveryRun([] { PageCache::Drop(); });
+    counted.push_back({"floor", {}});
+    race.Add("floor", FloorScan(tree.Path, floor, counted.back().Totals));
+    counted.push_back({manyFloorName, {}});
+    race.Add(manyFloorName, FloorScan(tree.Path, manyFloor, counted.back().Totals));
+    counted.push_back({DefaultWorkersName(), {}});
+    race.Add(DefaultWorkersName(), TarnScan(tree.Path, 0, counted.back().Totals));
+    const auto againstFloor = ResultTable::RowOptions::Ratio(0, manyFloorName);
+    std::vector<std::pair<std::string, ResultTable::RowOptions>> rowOptions = {
+        {DefaultWorkersName(), ResultTable::RowOptions::Ratio(kColdScanTarget, manyFloorName)}};
+    for (const unsigned threads : kColdWorkerCounts) {
+        if (threads == defaultWorkers)
+            continue;
+        counted.push_back({TarnRowName(threads), {}});
+        race.Add(counted.back().Contender, TarnScan(tree.Path, threads, counted.back().Totals));
+        rowOptions.push_back({counted.back().Contender, againstFloor});
+    }
+    if (defaultWorkers > 1) {
+        const std::string name = DefaultWorkersName() + ", one fd table";
+        counted.push_back({name, {}});
+        race.Add(name, TarnScanOneTable(tree.Path, 0, counted.back().Totals));
+        rowOptions.push_back({name, ResultTable::RowOptions::Ratio(0, DefaultWorkersName())});
+    }
+    const std::string loadBefore = MachineLoad::Text();
+    race.Race(rounds);
+    std::cout << tree.Label << " from the device: before " << loadBefore << "; after "
+              << MachineLoad::Text() << "\n";
+    AddRaceToTable(table, "cold " + tree.Label, race, rowOptions);
     return ReportScanChecks(tree, race, counted);
 }
 
@@ -218,7 +336,7 @@ bool ReportMemory(const BenchTree& tree, unsigned threads) {
     const ScanMemory memory = ScanMemoryProbe::Measure(tree.Path, threads);
     const std::string label =
         tree.Label +
-        (threads == 1 ? ", 1 thread" : ", " + std::to_string(CoreCount()) + " threads");
+        (threads == 1 ? ", 1 thread" : ", " + std::to_string(DefaultScanWorkers()) + " threads");
     if (!memory.Ok) {
         std::cout << label << ": memory not measured: " << memory.Error << "\n";
         return false;
@@ -409,36 +527,49 @@ int RunBenchmark(const BenchOptions& options) {
                   << "; the command-line rows are skipped\n";
     const int millionRounds = std::min(options.Rounds, std::max(kMillionRounds, 1));
     std::cout << options.Rounds << " timed round(s) after one warm-up of each contender ("
-              << millionRounds << " on the million tree, without find and tree); " << CoreCount()
+              << millionRounds << " on the million tree, without find and tree; "
+              << std::min(options.Rounds, kColdRounds) << " from the device); " << CoreCount()
               << " cores\n";
     std::cout << "at the start: " << MachineLoad::Text() << "\n\n";
 
     ResultTable table;
     bool ok = true;
     std::cout << "checks:\n";
-    ok = RaceScans(nested, options.Rounds, true, table) && ok;
-    ok = RaceScans(wide, options.Rounds, true, table) && ok;
-    ok = RaceScans(million, millionRounds, false, table) && ok;
-
-    std::vector<WalkOutcome> walks;
-    for (const BenchTree& flat : flats) {
-        walks.push_back(RaceWalks(flat, options.Rounds, false, table));
-        ok = walks.back().Ok && ok;
+    if (Runs(options, "scan")) {
+        ok = RaceScans(nested, options.Rounds, true, options.ExtraWorkers, table) && ok;
+        ok = RaceScans(wide, options.Rounds, true, options.ExtraWorkers, table) && ok;
+        ok = RaceScans(million, millionRounds, false, options.ExtraWorkers, table) && ok;
     }
-    ok = RaceWalks(million, millionRounds, true, table).Ok && ok;
-    ReportWalkGrowth(flats, walks);
+    if (Runs(options, "cold")) {
+        const int coldRounds = std::min(options.Rounds, kColdRounds);
+        // Not the million tree: from the device one run there takes minutes on one thread.
+        ok = RaceColdScans(nested, coldRounds, table) && ok;
+        ok = RaceColdScans(wide, coldRounds, table) && ok;
+    }
 
-    if (haveTarn) {
+    if (Runs(options, "walk")) {
+        std::vector<WalkOutcome> walks;
+        for (const BenchTree& flat : flats) {
+            walks.push_back(RaceWalks(flat, options.Rounds, false, table));
+            ok = walks.back().Ok && ok;
+        }
+        ok = RaceWalks(million, millionRounds, true, table).Ok && ok;
+        ReportWalkGrowth(flats, walks);
+    }
+
+    if (haveTarn && Runs(options, "cli")) {
         RaceCommandLine(nested, options.Rounds, options.TarnProgram, table);
         RaceCommandLine(wide, options.Rounds, options.TarnProgram, table);
     }
 
-    Progress("memory");
-    std::cout << "\nmemory of one BuildTree, measured in a fresh process (TDirEntry is "
-              << sizeof(TDirEntry) << " bytes):\n";
-    for (const BenchTree* tree : {&nested, &wide, &million})
-        ok = ReportMemory(*tree, 1) && ok;
-    ok = ReportMemory(million, 0) && ok;
+    if (Runs(options, "memory")) {
+        Progress("memory");
+        std::cout << "\nmemory of one BuildTree, measured in a fresh process (TDirEntry is "
+                  << sizeof(TDirEntry) << " bytes):\n";
+        for (const BenchTree* tree : {&nested, &wide, &million})
+            ok = ReportMemory(*tree, 1) && ok;
+        ok = ReportMemory(million, 0) && ok;
+    }
 
     std::cout << "\nat the end: " << MachineLoad::Text() << "\n\n";
     table.Print(std::cout);
