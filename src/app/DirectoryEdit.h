@@ -15,7 +15,6 @@ public:
     QString text() const;
     void setText(const QString& text);
     QLineEdit* lineEdit() const { return edit_; }
-    QToolButton* browseButton() const { return browse_; }
 
 private:
     void Browse();

@@ -4,7 +4,7 @@
 
 HeldFontDialog::HeldFontDialog() : font_(QStringLiteral("Arial"), 8) {}
 
-bool HeldFontDialog::Execute(QWidget* parent) {
+void HeldFontDialog::Execute(QWidget* parent) {
     bool ok = false;
     // Scalable fonts only: what prints at any size, as the printer's outline fonts do.
     const QFont chosen =
@@ -12,5 +12,4 @@ bool HeldFontDialog::Execute(QWidget* parent) {
                              QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
     if (ok)
         font_ = chosen;
-    return ok;
 }

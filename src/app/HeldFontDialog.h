@@ -11,9 +11,7 @@ public:
     HeldFontDialog();
 
     const QFont& font() const { return font_; }
-    void setFont(const QFont& font) { font_ = font; }
-    // Returns whether the user confirmed.
-    bool Execute(QWidget* parent);
+    void Execute(QWidget* parent);
 
 private:
     QFont font_;

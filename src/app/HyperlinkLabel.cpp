@@ -22,6 +22,5 @@ void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
-    emit linkActivated(url());
     QDesktopServices::openUrl(url()); // the answer is not examined: nothing to report
 }

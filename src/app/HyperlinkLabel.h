@@ -11,9 +11,6 @@ public:
 
     QUrl url() const;
 
-signals:
-    void linkActivated(const QUrl& url);
-
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -2,15 +2,25 @@
 
 #include "ReportPreview.h"
 #include "RunTexts.h"
+#include "ScanControl.h"
+#include "ScanProgressDialog.h"
+#include "SizeStr.h"
 #include "TFormReport.h"
 #include "TarnVersion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
-#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -37,12 +47,87 @@ private:
     bool active_ = true;
 };
 
+// A scan shorter than this shows nothing new: the window just stays busy.
+constexpr int kProgressDelayMs = 500;
+// The code that ends one round of the run's wait: the scan has finished, or the progress window
+// has opened or closed, so the wait goes on under other input rules. Any other code is the
+// application's own exit.
+constexpr int kWaitAgain = 1;
+
+void ScanFileSystem(DirTree& tree, const std::string& path, ScanControl& control) {
+    tree.BuildTree(path, 0, &control);
+}
+
+// The scan's own thread: runs `scan`, then tells `wait` that it has finished. On every way out
+// of the run, an exception included, the thread has ended before the tree, the control and the
+// wait that it uses are gone.
+class ScanThread {
+public:
+    ScanThread(ScanControl& control, QEventLoop& wait, std::function<void()> scan)
+        : control_(control), thread_([this, &wait, scan = std::move(scan)] {
+              try {
+                  scan();
+              } catch (...) { // exhausted memory: rethrown on the GUI thread by Join
+                  failure_ = std::current_exception();
+              }
+              finished_ = true;
+              QMetaObject::invokeMethod(
+                  &wait, [&wait] { wait.exit(kWaitAgain); }, Qt::QueuedConnection);
+          }) {}
+    ScanThread(const ScanThread&) = delete;
+    ScanThread& operator=(const ScanThread&) = delete;
+    ~ScanThread() {
+        if (thread_.joinable()) {
+            control_.Cancel();
+            thread_.join();
+        }
+    }
+
+    bool Finished() const { return finished_; }
+
+    // Cancels the scan unless it has finished, waits for the thread and rethrows what the scan
+    // threw.
+    void Join() {
+        if (!finished_)
+            control_.Cancel();
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    ScanControl& control_;
+    std::atomic<bool> finished_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: it starts once the members it uses exist
+};
+
+// Waits until the scan has finished (or, once cancelled, stopped) or the program is ending. For
+// the first half second no input reaches any window, it stays queued; then the progress window
+// opens, application-modal, so that only it takes input. Once it has closed (Cancel), no input
+// again until the workers have stopped.
+void WaitForScan(QEventLoop& wait, const ScanThread& scan, ScanProgressDialog& progress) {
+    QTimer::singleShot(kProgressDelayMs, &progress, [&] {
+        if (!scan.Finished())
+            progress.show();
+        wait.exit(kWaitAgain);
+    });
+    QObject::connect(&progress, &QDialog::finished, &wait, [&wait] { wait.exit(kWaitAgain); });
+    while (!scan.Finished()) {
+        const QEventLoop::ProcessEventsFlag input =
+            progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        if (wait.exec(input) != kWaitAgain)
+            return;
+    }
+}
+
 } // namespace
 
 TFormMain::TFormMain(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::MSWindowsFixedSizeDialogHint),
+      BuildTree(ScanFileSystem) {
     setFont(WindowFont());
     ui.setupUi(this);
     setWindowTitle(QStringLiteral("tarn! v" TARN_VERSION));
@@ -101,8 +186,14 @@ void TFormMain::ButtonGoClick() {
         return;
     Running_ = true;
     BusyCursor busy;
+    // On every way out, an exception included: the tree released, then the normal cursor.
+    const auto endRun = qScopeGuard([this] {
+        Tree.ReleaseTree();
+        Running_ = false;
+    });
     const QString start = ui.Dir->text();
-    Tree.BuildTree(QFile::encodeName(start).toStdString());
+    if (!ScanStartingDirectory(start))
+        return; // cancelled: nothing to show or report
     if (const TDirEntry* root = Tree.Root()) {
         SetRunTexts(*root);
         busy.Restore();
@@ -112,8 +203,30 @@ void TFormMain::ButtonGoClick() {
         QMessageBox::warning(this, QApplication::applicationName(),
                              QStringLiteral("Error accessing \"%1\"").arg(start));
     }
-    Tree.ReleaseTree();
-    Running_ = false;
+}
+
+// Scans on a thread of its own while this one waits. The tree reaches Tree only when the scan
+// has run to its end; returns false when it was cancelled (by the user, or as the program ends).
+bool TFormMain::ScanStartingDirectory(const QString& start) {
+    ScanControl control;
+    DirTree scanned; // built by the scan's thread; the run takes it over only once complete
+    QEventLoop wait;
+    ScanThread scan(control, wait, [&, path = QFile::encodeName(start).toStdString()] {
+        BuildTree(scanned, path, control);
+    });
+    const std::string& separator = FormReport_->Lines().DecimalSeparator();
+    ScanProgressDialog progress(
+        start, control,
+        [&separator](std::int64_t bytes) {
+            return QString::fromStdString(SizeStr(bytes, 2, separator));
+        },
+        this);
+    WaitForScan(wait, scan, progress);
+    scan.Join();
+    if (control.Cancelled())
+        return false;
+    Tree.DirList = std::move(scanned.DirList);
+    return true;
 }
 
 void TFormMain::SetRunTexts(const TDirEntry& root) {
@@ -132,7 +245,8 @@ void TFormMain::RaisePreview() {
 }
 
 void TFormMain::ButtonExitClick() {
-    // Ends every event loop, the preview's wait included; the run then releases its tree.
+    // Ends every event loop, the run's waits for the scan and for the preview included; the run
+    // then cancels its scan or releases its tree.
     QApplication::quit();
 }
 

@@ -10,7 +10,10 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
+class ScanControl;
 class TFormReport;
 
 // The program's only interactive window: its controls hold every listing option, its run button
@@ -28,7 +31,13 @@ public:
     Ui::TFormMain ui;
     HeldFontDialog FontDialogNormal_;
     HeldFontDialog FontDialogSpecial_;
-    DirTree Tree; // owns DirList from BuildTree to ReleaseTree
+    DirTree Tree; // owns DirList from the end of the scan to ReleaseTree
+
+    // What the run scans with, on a thread of its own: the file system's tree by default; tests
+    // put a slow scan here. It must stop soon after control.Cancel().
+    using TreeBuilder =
+        std::function<void(DirTree& tree, const std::string& path, ScanControl& control)>;
+    TreeBuilder BuildTree;
 
     void SetFontDepth(std::int16_t value);
     void ButtonGoClick();
@@ -63,6 +72,7 @@ private:
     void FormCreate();
     void ConnectHandlers();
     void RaisePreview();
+    bool ScanStartingDirectory(const QString& start);
 
     TFormReport* FormReport_ = nullptr;
     std::int16_t FontDepth_ = 0;

@@ -17,11 +17,6 @@ UpDownArrows::UpDownArrows(QWidget* parent)
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
-    connect(up_, &QToolButton::clicked, this, [this] { Press(Button::Up); });
-    connect(down_, &QToolButton::clicked, this, [this] { Press(Button::Down); });
-}
-
-void UpDownArrows::Press(Button button) {
-    position_ = qBound(0, position_ + (button == Button::Up ? 1 : -1), 100);
-    emit clicked(button);
+    connect(up_, &QToolButton::clicked, this, [this] { emit clicked(Button::Up); });
+    connect(down_, &QToolButton::clicked, this, [this] { emit clicked(Button::Down); });
 }

@@ -4,8 +4,8 @@
 
 class QToolButton;
 
-// A vertical pair of arrow buttons bound to no other control. Each press reports its direction;
-// the pair keeps a position of its own (0..100, no wrap) that nobody needs to read.
+// A vertical pair of arrow buttons bound to no other control and holding no value: each press
+// only reports its direction, and whoever listens keeps the count.
 class UpDownArrows : public QWidget {
     Q_OBJECT
 public:
@@ -13,7 +13,6 @@ public:
 
     explicit UpDownArrows(QWidget* parent = nullptr);
 
-    int position() const { return position_; }
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
 
@@ -21,9 +20,6 @@ signals:
     void clicked(UpDownArrows::Button button);
 
 private:
-    void Press(Button button);
-
     QToolButton* up_;
     QToolButton* down_;
-    int position_ = 0;
 };

@@ -1,7 +1,11 @@
 // Saves the README's pictures, made by the program's own windows on the offscreen platform:
 //   tarn_screenshots <directory to list> <output folder>
-// writes main-window.png and preview.png (page 1 of the listing, fitted to the page width).
+// writes main-window.png, scan-progress.png (the window that a long scan opens, with made-up
+// counts) and preview.png (page 1 of the listing, fitted to the page width).
 #include "ReportPreview.h"
+#include "ScanControl.h"
+#include "ScanProgressDialog.h"
+#include "SizeStr.h"
 #include "TFormMain.h"
 #include "TFormReport.h"
 
@@ -31,6 +35,16 @@ int main(int argc, char** argv) {
     form.show();
     QApplication::processEvents();
     bool ok = form.grab().save(out.filePath(QStringLiteral("main-window.png")));
+
+    ScanControl counts;
+    counts.AddCounts(12345, 678901, std::int64_t{1321} * 1024 * 1024);
+    ScanProgressDialog progress(
+        start, counts,
+        [](std::int64_t bytes) { return QString::fromStdString(SizeStr(bytes, 2, ".")); }, &form);
+    progress.show();
+    QApplication::processEvents();
+    ok = progress.grab().save(out.filePath(QStringLiteral("scan-progress.png"))) && ok;
+    progress.hide();
 
     // What the run does before it opens the preview, then the preview itself, kept open.
     form.Tree.BuildTree(QFile::encodeName(start).toStdString());

@@ -2,10 +2,14 @@
 #include "DirTree.h"
 #include "FixtureTree.h"
 #include "ReportPreview.h"
+#include "ScanControl.h"
+#include "ScanProgressDialog.h"
+#include "SlowTreeEnumerator.h"
 #include "TFormReport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -15,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -52,6 +57,24 @@ void WhenPreviewIs(bool whileBuilding, std::function<void(ReportPreview*)> actio
     timer->start();
 }
 
+// Runs `action` on the scan's progress window once it shows, from the event loop.
+void WhenProgressShows(std::function<void(ScanProgressDialog*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<ScanProgressDialog*>(widget);
+                progress && progress->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(progress);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
 QStringList PageTexts(const ReportPreview& preview) {
     QStringList texts;
     for (const auto& page : preview.Pages()) {
@@ -73,7 +96,60 @@ struct Program {
     }
 };
 
+// A scan of the slow endless tree, which runs until it is cancelled; counts the scans that
+// returned cancelled.
+TFormMain::TreeBuilder SlowScan(std::atomic<int>& cancelled) {
+    return [&cancelled](DirTree& tree, const std::string& path, ScanControl& control) {
+        SlowTreeEnumerator slow;
+        tree.BuildTree(path, slow, 1, &control);
+        cancelled += control.Cancelled();
+    };
+}
+
+// Watches the windows that a run opens, from the event loop: when the progress window first
+// shows, and every warning and preview, which it records and closes so that no run waits for
+// them.
+class RunWindows {
+public:
+    RunWindows() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
+        poll_.start(5);
+        sinceStart_.start();
+    }
+
+    qint64 ProgressShownAfterMs = -1;
+    QStringList Warnings;
+    int Previews = 0;
+
+private:
+    void Look() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            if (qobject_cast<ScanProgressDialog*>(widget) && ProgressShownAfterMs < 0)
+                ProgressShownAfterMs = sinceStart_.elapsed();
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                Warnings << box->text();
+                box->accept();
+            }
+            if (auto* preview = qobject_cast<ReportPreview*>(widget);
+                preview && !preview->IsClosed()) {
+                ++Previews;
+                preview->close();
+            }
+        }
+    }
+
+    QTimer poll_;
+    QElapsedTimer sinceStart_;
+};
+
+// How the user stops a long scan.
+enum class Stop { CancelButton, Escape };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Stop)
 
 class TFormMainTest : public QObject {
     Q_OBJECT
@@ -313,6 +389,106 @@ private slots:
         QVERIFY(texts.contains("here"));
         QVERIFY(texts.contains("0 files, 1 subdirs"));
         QCOMPARE(form.DirList(), nullptr);
+    }
+
+    void aQuickScanShowsNoProgressWindow() {
+        FixtureTree fx;
+        fx.Dir("sub");
+        Program program;
+        TFormMain& form = program.FormMain;
+        form.ui.Dir->setText(QString::fromStdString(fx.Path()));
+        RunWindows windows;
+        form.ui.ButtonGo->click();
+        QCOMPARE(windows.Previews, 1);
+        QCOMPARE(windows.ProgressShownAfterMs, -1);
+        QVERIFY(windows.Warnings.isEmpty());
+    }
+
+    void aLongScanShowsItsProgressUntilCancelled_data() {
+        QTest::addColumn<Stop>("stop");
+        QTest::newRow("Cancel button") << Stop::CancelButton;
+        QTest::newRow("Esc") << Stop::Escape;
+    }
+    void aLongScanShowsItsProgressUntilCancelled() {
+        QFETCH(Stop, stop);
+        Program program;
+        TFormMain& form = program.FormMain;
+        const TFormMain::TreeBuilder realScan = form.BuildTree;
+        std::atomic<int> scansCancelled = 0;
+        form.BuildTree = SlowScan(scansCancelled);
+        form.ui.Dir->setText("/far/away");
+        QString path;
+        bool countsGrew = false;
+        bool inputReachedTheWindow = false;
+        WhenProgressShows([&](ScanProgressDialog* progress) {
+            path = progress->ui.LabelPath->text();
+            const QString dirs = progress->ui.LabelDirs->text();
+            const QString size = progress->ui.LabelSize->text();
+            countsGrew = QTest::qWaitFor(
+                [&] {
+                    return progress->ui.LabelDirs->text() != dirs &&
+                           progress->ui.LabelSize->text() != size;
+                },
+                5000);
+            // A click on the main window, as the window system delivers it: blocked.
+            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                              form.ui.CBroot->mapTo(&form, QPoint(5, 8)));
+            inputReachedTheWindow = !form.ui.CBroot->isChecked();
+            if (stop == Stop::CancelButton)
+                QTest::mouseClick(progress->ui.ButtonCancel, Qt::LeftButton);
+            else
+                QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        RunWindows windows;
+        form.ui.ButtonGo->click();
+        QVERIFY2(windows.ProgressShownAfterMs >= 400, "opens after half a second, not sooner");
+        QCOMPARE(path, QStringLiteral("/far/away"));
+        QVERIFY(countsGrew);
+        QVERIFY(!inputReachedTheWindow);
+        QCOMPARE(scansCancelled, 1);
+        QCOMPARE(windows.Previews, 0);
+        QVERIFY(windows.Warnings.isEmpty());
+        QCOMPARE(form.DirList(), nullptr);
+        QVERIFY(!form.IsRunning());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // and the next run starts as ever
+        FixtureTree fx;
+        form.BuildTree = realScan;
+        form.ui.Dir->setText(QString::fromStdString(fx.Path()));
+        form.ui.ButtonGo->click();
+        QCOMPARE(windows.Previews, 1);
+        QCOMPARE(form.DirList(), nullptr);
+    }
+
+    // Last, with the other tests that run the program's own loop until it ends.
+    void endingTheProgramDuringAScanCancelsIt_data() {
+        QTest::addColumn<int>("endAfterMs");
+        QTest::addColumn<bool>("progressShown");
+        QTest::newRow("before the progress window opens") << 100 << false;
+        QTest::newRow("while the progress window is open") << 1500 << true;
+    }
+    void endingTheProgramDuringAScanCancelsIt() {
+        QFETCH(int, endAfterMs);
+        QFETCH(bool, progressShown);
+        Program program;
+        TFormMain& form = program.FormMain;
+        std::atomic<int> scansCancelled = 0;
+        form.BuildTree = SlowScan(scansCancelled);
+        RunWindows windows;
+        QTimer::singleShot(0, form.ui.ButtonGo, &QPushButton::click);
+        QTimer::singleShot(endAfterMs, [] { QApplication::quit(); });
+        QTimer refused; // a quit that something refused fails here instead of hanging
+        refused.callOnTimeout([] { QApplication::exit(1); });
+        refused.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(windows.ProgressShownAfterMs >= 0, progressShown);
+        QCOMPARE(scansCancelled, 1);
+        QCOMPARE(windows.Previews, 0);
+        QVERIFY(windows.Warnings.isEmpty());
+        QCOMPARE(form.DirList(), nullptr);
+        QVERIFY(!form.IsRunning());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     void exitingWithThePreviewOpenReleasesTheTree() {
