@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ScanWorkerCount.h"
+
 // How many workers a scan of the real file system uses when its caller does not say: one per
-// core. More would help a scan that waits on the device (a first scan after booting: eight
-// workers on two cores reach the floor of sixteen threads there), but cost a scan of cached
-// directories on every core that they oversubscribe (a directory of 200,000 files took two to
-// three times as long with four or eight workers on two cores as with two). No fixed count serves
-// both; a scan of cached directories is the common case.
+// core to start with, as a scan of cached directories wants (more workers than cores cost a
+// directory of 200,000 files two to three times the time on two cores).
 unsigned DefaultScanWorkers();
+
+// The default count and how far it adapts: a scan that waits on the device (a first scan after
+// booting) keeps one read in flight per worker, and reaches the floor of sixteen threads with
+// eight to sixteen workers on two cores; past sixteen nothing was gained. The workers are added
+// only while they block (ScanSupervisor), so a scan of cached directories keeps one per core.
+ScanWorkerCount DefaultScanWorkerCount();

@@ -59,6 +59,12 @@ public:
     // none or they cannot be split off; this reader is then unchanged. By default: nullptr.
     virtual std::unique_ptr<DirReader> SplitOffFiles() { return nullptr; }
 
+    // For handing a subdirectory to another thread unopened, so that the other thread waits for
+    // the device, not this one. contract: a reader of this directory that only opens
+    // subdirectories (OpenSubdir and LastError as here; Next answers End), independent of this
+    // one, which stays unchanged; nullptr when there can be none. By default: nullptr.
+    virtual std::unique_ptr<DirReader> ShareForOpening() { return nullptr; }
+
 protected:
     DirReader() = default;
 };

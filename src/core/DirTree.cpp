@@ -57,11 +57,11 @@ void DirTree::BuildTree(const std::string& path, unsigned threads, ScanControl* 
 
 void DirTree::BuildTree(const std::string& path, DirEnumerator& enumerator, unsigned threads,
                         ScanControl* control) {
-    if (threads == 0)
-        threads = DefaultScanWorkers();
+    const ScanWorkerCount workers =
+        threads == 0 ? DefaultScanWorkerCount() : ScanWorkerCount::Fixed(threads);
     ScanControl unshared; // nobody watches this scan
     DirList = std::make_unique<TDirList>();
-    ParallelScan(enumerator.OpenStart(NormaliseStartPath(path)), *DirList, path, threads,
+    ParallelScan(enumerator.OpenStart(NormaliseStartPath(path)), *DirList, path, workers,
                  enumerator.Threading(), control != nullptr ? *control : unshared);
 }
 

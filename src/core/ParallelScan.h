@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DirThreading.h"
+#include "ScanWorkerCount.h"
 #include "TDirEntry.h"
 
 #include <memory>
@@ -10,7 +11,8 @@ class DirReader;
 class ScanControl;
 
 // The scan engine behind DirTree::BuildTree. It scans a tree with several worker threads while
-// the calling thread waits, or with one worker on the calling thread. Each worker walks depth
+// the calling thread supervises them (ScanSupervisor: with a count that adapts, it adds workers
+// while they block on the device), or with one worker on the calling thread. Each worker walks depth
 // first on its own explicit stack and hands a subdirectory to the hand-over only when another
 // worker waits for work, so the workers share nothing while all of them are busy (see
 // ScanWorker). Every list is sorted by name by the worker that completes it (the top list holds
@@ -26,5 +28,8 @@ class ScanControl;
 // reported there (the top list stays empty). An exception in a worker (exhausted memory) stops
 // the scan and is rethrown here once every worker has stopped; what was appended stays
 // reachable.
+void ParallelScan(std::unique_ptr<DirReader> start, TDirList& top, const std::string& name,
+                  ScanWorkerCount workers, DirThreading& threading, ScanControl& control);
+// A fixed count of workers.
 void ParallelScan(std::unique_ptr<DirReader> start, TDirList& top, const std::string& name,
                   unsigned threads, DirThreading& threading, ScanControl& control);

@@ -165,6 +165,23 @@ public:
         return share;
     }
 
+    std::unique_ptr<DirReader> ShareForOpening() override {
+        if (fd_ < 0)
+            return nullptr;
+        const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0); // used by openat alone, never read
+        if (fd < 0)
+            return nullptr;
+        std::unique_ptr<PosixDirReader> share;
+        try {
+            share = std::make_unique<PosixDirReader>(fd, device_, checkMounts_);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        share->finished_ = true; // its descriptor shares this one's position: it must not read
+        return share;
+    }
+
 private:
     std::unique_ptr<DirReader> Refused(int error) {
         lastError_ = error;

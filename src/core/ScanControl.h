@@ -54,6 +54,16 @@ public:
         return unreadable_;
     }
 
+    // After the scan (or while it runs): the most workers it ran at once. A scan that waits on the
+    // device adds workers (ScanSupervisor); one of cached directories keeps those it started.
+    unsigned PeakWorkers() const { return peakWorkers_.load(std::memory_order_relaxed); }
+    void NoteWorkers(unsigned workers) {
+        unsigned old = peakWorkers_.load(std::memory_order_relaxed);
+        while (old < workers &&
+               !peakWorkers_.compare_exchange_weak(old, workers, std::memory_order_relaxed)) {
+        }
+    }
+
     // For the scan's workers. Each adds its own counts in batches, so that a worker touches these
     // shared counters rarely. They saturate like the tree's own sums, so that the final figures
     // equal the tree's totals whatever the sizes.
@@ -87,6 +97,7 @@ private:
     std::atomic<std::int64_t> bytes_{0};
     std::atomic<bool> cancelled_{false};
     std::atomic<std::int64_t> unreadableCount_{0};
+    std::atomic<unsigned> peakWorkers_{0};
     mutable std::mutex mutex_;
     std::vector<Unreadable> unreadable_;
 };

@@ -5,7 +5,9 @@
 #include "TDirEntry.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -21,17 +23,23 @@ struct OpenedDir {
     // Files split off a big directory that its reader is still reading: they are counted for
     // Entry, and First means nothing.
     bool FilesOnly = false;
+    // Not yet opened: Reader only opens subdirectories of the parent (DirReader::ShareForOpening),
+    // and Entry, already in the parent's list but not yet counted, names the one to open. The
+    // taker opens it and reads its first item; when that fails, the entry is taken out of the
+    // tree after the workers have stopped (EntriesToRemove), as the giver owns the list.
+    bool Unopened = false;
 };
 
 // Where the workers of a scan meet: opened directories that busy workers hand to idle ones, the
-// end of the scan (nothing pending and every worker waiting) and the first failure. A busy worker
-// only reads one counter per subdirectory; the lock is taken when a worker waits, or when
-// another worker hands it a directory. With several workers each reader travels through
-// `threading` (Send on the giver, Receive on the taker, in the queue's order, under the lock).
+// end of the scan (nothing pending and every worker waiting), the first failure, and how much the
+// workers block (for ScanSupervisor). A busy worker only reads one counter per subdirectory; the
+// lock is taken when a worker waits, or when another worker hands it a directory. With workers on
+// threads of their own (`onThreads`) each reader travels through `threading` (Send on the giver,
+// Receive on the taker, in the queue's order, under the lock).
 class ScanHandOver {
 public:
-    ScanHandOver(unsigned workers, DirThreading& threading)
-        : workers_(workers), threading_(threading) {}
+    ScanHandOver(unsigned workers, DirThreading& threading, bool onThreads)
+        : workers_(workers), threading_(threading), onThreads_(onThreads) {}
 
     // True while more workers wait than directories are pending for them: a worker that has been
     // given one but has not yet run to take it waits no more, so a busy worker gives one directory
@@ -60,11 +68,57 @@ public:
     bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
     void RethrowFailure() const;
 
+    // A worker joins a running scan: counted here before its thread starts, so that the end of
+    // the scan (every worker waiting) is never seen while it is on its way. False once the scan
+    // is over or stopped: no thread is then to be started. A thread that could not be started
+    // after all is taken off the count again (WorkerNotStarted).
+    bool AddWorker();
+    void WorkerNotStarted();
+
+    // For the thread that waits for the workers: true once the scan is over or stopped, false
+    // when `timeout` passed first.
+    bool WaitUntilOver(std::chrono::milliseconds timeout);
+
+    // Each worker adds, now and then, the directories it entered and the voluntary context
+    // switches (waits for the device, or for a lock) its thread made meanwhile.
+    struct Blocking {
+        std::int64_t Dirs = 0;
+        std::int64_t Switches = 0;
+    };
+    // Once the workers block, each hands out leaves too, unopened (see OpenedDir::Unopened).
+    bool SpreadsLeaves() const { return spreadsLeaves_.load(std::memory_order_relaxed); }
+    void SpreadLeaves() { spreadsLeaves_.store(true, std::memory_order_relaxed); }
+
+    // Entries of unopened directories that could not be opened or read; after the workers have
+    // stopped, also those still pending.
+    void RecordUnopenable(TDirEntry& entry);
+    std::vector<TDirEntry*> EntriesToRemove();
+
+    bool MeasuresBlocking() const { return measuresBlocking_; }
+    void SetMeasuresBlocking() { measuresBlocking_ = true; }
+    void AddBlocking(std::int64_t dirs, std::int64_t switches) {
+        blockedDirs_.fetch_add(dirs, std::memory_order_relaxed);
+        switches_.fetch_add(switches, std::memory_order_relaxed);
+    }
+    Blocking BlockingSoFar() const {
+        return {blockedDirs_.load(std::memory_order_relaxed),
+                switches_.load(std::memory_order_relaxed)};
+    }
+
 private:
-    const unsigned workers_;
+    void EndWhenAllWait(); // with mutex_ held
+
+    unsigned workers_; // written under mutex_
     DirThreading& threading_;
+    const bool onThreads_;
+    bool measuresBlocking_ = false; // set before any worker starts
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable overSignal_; // for WaitUntilOver alone: wake_ wakes one worker
+    std::atomic<bool> spreadsLeaves_{false};
+    std::vector<TDirEntry*> unopenable_; // under mutex_
+    std::atomic<std::int64_t> blockedDirs_{0};
+    std::atomic<std::int64_t> switches_{0};
     void UpdateHungry() { hungry_.store(waiting_ > pending_.size(), std::memory_order_relaxed); }
 
     std::deque<OpenedDir> pending_; // given and not yet taken, oldest first, as Receive needs

@@ -4,6 +4,21 @@
 
 #include <cstring>
 
+#include <sys/resource.h>
+
+namespace {
+
+// Waits that the thread chose (a read from the device, a lock held elsewhere); being preempted
+// is involuntary and not counted, so a busy machine does not look like a slow device.
+std::int64_t VoluntarySwitchesOfThisThread() {
+    struct rusage usage {};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0;
+    return usage.ru_nvcsw;
+}
+
+} // namespace
+
 void ScanWorker::Run() {
     OpenedDir dir;
     while (handOver_.Take(dir)) {
@@ -42,6 +57,11 @@ void ScanWorker::Walk(OpenedDir dir) {
         FlushCounts();
         return;
     }
+    StartBlockingSample();
+    if (dir.Unopened && !OpenHandedOver(dir)) {
+        AddBlockingSample();
+        return;
+    }
     Push(std::move(dir));
     while ((depth_ > 0 || !kept_.empty()) && !Stopping()) {
         if (!kept_.empty()) {
@@ -51,7 +71,8 @@ void ScanWorker::Walk(OpenedDir dir) {
             continue;
         }
         if (handOver_.SomeoneWaits())
-            GiveShallowest(kKeepWhileWalking);
+            GiveShallowest(handOver_.SpreadsLeaves() ? kKeepWhileWalkingSpread
+                                                     : kKeepWhileWalking);
         Frame& top = frames_[depth_ - 1];
         if (HasUnopened(top)) {
             OpenedDir next;
@@ -63,6 +84,7 @@ void ScanWorker::Walk(OpenedDir dir) {
     }
     SortAndReleaseFrames();
     FlushCounts(); // before this worker waits: the counts of an idle worker are all added
+    AddBlockingSample(); // its waits for work are not the device's
 }
 
 // Reads the directory to its end on a new frame at the top of the stack, or until the scan is
@@ -76,6 +98,7 @@ void ScanWorker::Push(OpenedDir dir) {
     frame.SubdirNames.clear();
     frame.SubdirCount = 0;
     frame.Next = 0;
+    CountDirForBlocking();
     TDirEntry& entry = *dir.Entry;
     std::int64_t files = entry.Files; // the entry's counts already added to uncounted_
     std::int64_t bytes = entry.Bytes;
@@ -153,12 +176,62 @@ bool ScanWorker::GiveShallowest(std::size_t keep) {
     // The top frame may still be being read, and gain subdirectories: the search stops there.
     while (shallowest_ + 1 < depth_ && !HasUnopened(frames_[shallowest_]))
         ++shallowest_;
-    if (shallowest_ + keep >= depth_)
+    if (shallowest_ + keep >= depth_ || !HasUnopened(frames_[shallowest_]))
         return false;
+    Frame& frame = frames_[shallowest_];
+    if (handOver_.SpreadsLeaves() && GiveUnopened(frame))
+        return true;
     OpenedDir dir;
-    if (EnterNextSubdir(frames_[shallowest_], dir) && !handOver_.Give(dir))
+    if (EnterNextSubdir(frame, dir) && !handOver_.Give(dir))
         kept_.push_back(std::move(dir));
     return true;
+}
+
+// When the workers wait on the device, a directory's two reads (its inode for opening it, then
+// its first block) are the taker's: the giver only makes its entry and shares the parent's
+// descriptor, so that a directory of many leaves keeps as many reads in flight as there are
+// workers. The entry is counted once it has been opened. contract: HasUnopened(frame).
+bool ScanWorker::GiveUnopened(Frame& frame) {
+    OpenedDir dir;
+    dir.Reader = frame.Reader->ShareForOpening();
+    if (!dir.Reader)
+        return false;
+    const char* name = frame.SubdirNames.c_str() + frame.Next;
+    const std::size_t length = std::strlen(name);
+    frame.Next += length + 1;
+    if (!HasUnopened(frame))
+        frame.Reader.reset(); // the last subdirectory is given: the parent is no longer needed
+    TDirList& list = *frame.Entry->SubDirs;
+    list.push_back(NewEntry({name, length}, frame.Entry, list));
+    dir.Entry = list.back().get();
+    dir.Unopened = true;
+    if (!handOver_.Give(dir) && OpenHandedOver(dir)) // it cannot travel: opened here
+        kept_.push_back(std::move(dir));
+    return true;
+}
+
+// Opens a directory handed over unopened and reads its first item. One that cannot be opened or
+// read is reported as EnterNextSubdir reports it, and its entry is taken out of the tree once the
+// workers have stopped: another worker may be appending to that list now.
+bool ScanWorker::OpenHandedOver(OpenedDir& dir) {
+    TDirEntry& entry = *dir.Entry;
+    std::unique_ptr<DirReader> reader = dir.Reader->OpenSubdir(entry.Name);
+    int error = reader ? 0 : dir.Reader->LastError();
+    dir.Reader.reset();
+    dir.Unopened = false;
+    if (reader) {
+        const DirStep step = reader->Next(dir.First);
+        if (step == DirStep::Item) {
+            dir.Reader = std::move(reader);
+            ++uncounted_.Dirs;
+            return true;
+        }
+        error = step == DirStep::Failed ? reader->LastError() : 0;
+    }
+    handOver_.RecordUnopenable(entry);
+    if (error != 0)
+        control_.AddUnreadable(error, [&] { return ScanPath(*entry.Parent, entry.Name); });
+    return false;
 }
 
 // While this worker reads a directory (the top frame) another one waits: it gets a subdirectory
@@ -257,4 +330,25 @@ void ScanWorker::FlushCounts() {
     control_.AddCounts(uncounted_.Dirs, uncounted_.Files, uncounted_.Bytes);
     uncounted_ = {};
     lastFlush_ = std::chrono::steady_clock::now();
+}
+
+void ScanWorker::StartBlockingSample() {
+    if (!handOver_.MeasuresBlocking())
+        return;
+    dirsSinceSample_ = 0;
+    switchesAtSample_ = VoluntarySwitchesOfThisThread();
+}
+
+void ScanWorker::CountDirForBlocking() {
+    if (handOver_.MeasuresBlocking() && ++dirsSinceSample_ == kDirsPerBlockingSample)
+        AddBlockingSample();
+}
+
+void ScanWorker::AddBlockingSample() {
+    if (!handOver_.MeasuresBlocking() || dirsSinceSample_ == 0)
+        return;
+    const std::int64_t switches = VoluntarySwitchesOfThisThread();
+    handOver_.AddBlocking(dirsSinceSample_, switches - switchesAtSample_);
+    dirsSinceSample_ = 0;
+    switchesAtSample_ = switches;
 }

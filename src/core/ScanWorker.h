@@ -13,7 +13,8 @@
 // One thread's share of a scan. It walks the directories it takes depth first on an explicit
 // stack: each directory is read to its end, its files counted and its subdirectories' names kept,
 // and then the subdirectories are opened one by one. When another worker waits, the worker hands
-// it the unopened subdirectory nearest the start. Nothing recurses, and a directory's descriptor
+// it the unopened subdirectory nearest the start; once the workers block on the device, leaves
+// too, and unopened (the taker does the directory's reads). Nothing recurses, and a directory's descriptor
 // is closed as soon as its last subdirectory is open, so neither the thread's stack nor the
 // descriptor limit bounds the depth of a tree. Each list is sorted by name once it is complete.
 //
@@ -23,7 +24,9 @@
 //
 // Each worker keeps its own counts of what it found and adds them to the ScanControl in batches;
 // it stops between two items once the scan is cancelled, and reports each subdirectory it could
-// not open or read there.
+// not open or read there. When the hand-over asks for it, the worker adds every 64 directories
+// how often its thread blocked meanwhile (ScanSupervisor decides from that whether to add
+// workers).
 class ScanWorker {
 public:
     ScanWorker(ScanHandOver& handOver, ScanControl& control)
@@ -57,6 +60,8 @@ private:
     static bool HasUnopened(const Frame& frame);
     bool EnterNextSubdir(Frame& frame, OpenedDir& dir);
     bool GiveShallowest(std::size_t keep);
+    bool GiveUnopened(Frame& frame);
+    bool OpenHandedOver(OpenedDir& dir);
     void OfferWhileReading(Frame& frame);
     void CountSplitOff(OpenedDir& share, bool ownEntry);
     void PopFinished(Frame& frame);
@@ -66,14 +71,20 @@ private:
     void AddGrowth(const TDirEntry& entry, std::int64_t& files, std::int64_t& bytes);
     void FlushCountsWhenDue();
     void FlushCounts();
+    void StartBlockingSample();
+    void CountDirForBlocking();
+    void AddBlockingSample();
 
     static constexpr std::size_t kKeepWhileWalking = 2;
     static constexpr std::size_t kKeepWhileReading = 1;
+    static constexpr std::size_t kKeepWhileWalkingSpread = 0; // leaves go too, unopened
     // Counts reach the ScanControl after each directory once this many are pending or this long
     // has passed, and within a directory every kItemsPerFlush items.
     static constexpr std::int64_t kCountsPerFlush = 1024;
     static constexpr std::chrono::milliseconds kFlushInterval{20};
     static constexpr std::uint32_t kItemsPerFlush = 4096;
+    // A getrusage per this many directories: rare enough to cost nothing measurable.
+    static constexpr std::int64_t kDirsPerBlockingSample = 64;
 
     ScanHandOver& handOver_;
     ScanControl& control_;
@@ -83,4 +94,6 @@ private:
     std::vector<OpenedDir> kept_;   // entered, but the hand-over refused them: walked next
     ScanControl::Counts uncounted_; // found here and not yet added to control_
     std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
+    std::int64_t dirsSinceSample_ = 0;
+    std::int64_t switchesAtSample_ = 0; // this thread's voluntary context switches then
 };

@@ -35,6 +35,47 @@ private:
     std::size_t next_ = 0;
 };
 
+// Opens the subdirectory `name` of `node` as OpenSubdir does, setting `lastError` when it cannot.
+std::unique_ptr<DirReader> OpenChild(FaultyEnumerator& owner, const FaultyEnumerator::Node& node,
+                                     const std::string& path, std::string_view name,
+                                     int& lastError) {
+    for (const auto& item : node.Items) {
+        if (!item.IsDir || item.Name != name)
+            continue;
+        const Fault fault = item.Child->FaultKind;
+        if (fault == Fault::Open || fault == Fault::Skip) {
+            lastError = fault == Fault::Open ? ErrorOf(*item.Child) : 0;
+            return nullptr;
+        }
+        return owner.Open(*item.Child, path + "/" + item.Name);
+    }
+    lastError = ENOENT;
+    return nullptr;
+}
+
+// A directory shared for opening its subdirectories only (ShareForOpening). It is not a reader
+// of its own in Opened and Released: those count the directories read.
+class OpeningShare final : public DirReader {
+public:
+    OpeningShare(FaultyEnumerator& owner, const FaultyEnumerator::Node& node, std::string path)
+        : owner_(owner), node_(node), path_(std::move(path)) {
+        ++owner_.Shares;
+    }
+    ~OpeningShare() override { ++owner_.SharesReleased; }
+
+    DirStep Next(DirItem&) override { return DirStep::End; }
+    std::unique_ptr<DirReader> OpenSubdir(std::string_view name) override {
+        return OpenChild(owner_, node_, path_, name, lastError_);
+    }
+    int LastError() const override { return lastError_; }
+
+private:
+    FaultyEnumerator& owner_;
+    const FaultyEnumerator::Node& node_;
+    std::string path_;
+    int lastError_ = 0;
+};
+
 class FaultyReader final : public DirReader {
 public:
     FaultyReader(FaultyEnumerator& owner, const FaultyEnumerator::Node& node, std::string path)
@@ -70,18 +111,11 @@ public:
     }
 
     std::unique_ptr<DirReader> OpenSubdir(std::string_view name) override {
-        for (const auto& item : node_.Items) {
-            if (!item.IsDir || item.Name != name)
-                continue;
-            const Fault fault = item.Child->FaultKind;
-            if (fault == Fault::Open || fault == Fault::Skip) {
-                lastError_ = fault == Fault::Open ? ErrorOf(*item.Child) : 0;
-                return nullptr;
-            }
-            return owner_.Open(*item.Child, path_ + "/" + item.Name);
-        }
-        lastError_ = ENOENT;
-        return nullptr;
+        return OpenChild(owner_, node_, path_, name, lastError_);
+    }
+
+    std::unique_ptr<DirReader> ShareForOpening() override {
+        return std::make_unique<OpeningShare>(owner_, node_, path_);
     }
 
     int LastError() const override { return lastError_; }

@@ -51,6 +51,8 @@ public:
     std::atomic<int> Released = 0;
     std::atomic<int> ReleaseFailures = 0; // releases of readers of a Fault::Release directory
     std::atomic<int> SplitOffs = 0;       // readers that SplitOffFiles made
+    std::atomic<int> Shares = 0;          // readers that ShareForOpening made
+    std::atomic<int> SharesReleased = 0;
 
     // Called at the start of every Next of a directory's reader, on the scan's thread, with the
     // directory's "/"-joined path below the start ("" for the start) and the number of items it

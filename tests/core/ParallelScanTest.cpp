@@ -205,4 +205,97 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitOffFiles,
                              return std::string(info.param.Name);
                          });
 
+// The workers grow only while they block. Each directory's first read either sleeps (a wait the
+// thread chose, as for a read from the device) or spins on the processor for as long (as a
+// cached scan does, which only ever loses the processor involuntarily). Both scans last many of
+// the supervisor's looks; only the sleeping one may add workers, and the tree is the serial one
+// whoever walked what.
+struct GrowthCase {
+    const char* Name;
+    bool Sleeps;
+};
+
+class WorkerGrowth : public testing::TestWithParam<GrowthCase> {};
+
+TEST_P(WorkerGrowth, WorkersAreAddedOnlyWhileTheyBlock) {
+    constexpr auto kPerDirectory = std::chrono::microseconds(300);
+    constexpr ScanWorkerCount kCount{2, 8};
+    const std::string expected = SerialText();
+    FaultyEnumerator fake;
+    Fill(fake.Start, 4);
+    const bool sleeps = GetParam().Sleeps;
+    fake.OnNext = [sleeps, kPerDirectory](const std::string&, std::size_t delivered) {
+        if (delivered != 0)
+            return;
+        if (sleeps) {
+            std::this_thread::sleep_for(kPerDirectory);
+            return;
+        }
+        const Clock::time_point until = Clock::now() + kPerDirectory;
+        while (Clock::now() < until) {
+        }
+    };
+    ScanControl control;
+    TDirList list;
+    ParallelScan(fake.OpenStart("/start/"), list, "/start", kCount, fake.Threading(), control);
+    if (sleeps)
+        EXPECT_GT(control.PeakWorkers(), kCount.Start);
+    else
+        EXPECT_EQ(control.PeakWorkers(), kCount.Start);
+    EXPECT_LE(control.PeakWorkers(), kCount.Most);
+    EXPECT_EQ(TreeText(list), expected);
+    ExpectShownCountsAreTheTrees(control, list);
+    EXPECT_EQ(fake.Opened.load(), fake.Released.load());
+}
+
+// Once the workers block, leaves are handed out unopened: the taker opens them and reads their
+// first item. Every fourth leaf cannot be opened, every fourth other one fails its first read;
+// their entries, made by the giver, must leave no trace (the tree is the serial one), and each is
+// reported once. The leaves that open deliver slowly, so the other workers wait for work and the
+// worker walking the start hands most leaves over.
+TEST(ParallelScan, LeavesHandedOverUnopenedThatFailLeaveNoTrace) {
+    constexpr int kLeaves = 120;
+    auto fill = [](FaultyEnumerator& fake) {
+        for (int i = 0; i < kLeaves; ++i) {
+            auto& leaf = fake.Start.Dir("leaf" + std::to_string(i));
+            leaf.File("f", i);
+            if (i % 4 == 1)
+                leaf.Fail(FaultyEnumerator::Fault::Open);
+            else if (i % 4 == 3)
+                leaf.Fail(FaultyEnumerator::Fault::FirstItem);
+        }
+    };
+    FaultyEnumerator serial;
+    fill(serial);
+    DirTree expected;
+    ScanControl serialControl;
+    expected.BuildTree("/start", serial, 1, &serialControl);
+
+    FaultyEnumerator fake;
+    fill(fake);
+    fake.OnNext = [](const std::string& path, std::size_t delivered) {
+        if (!path.empty() && delivered == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ScanControl control;
+    TDirList list;
+    ParallelScan(fake.OpenStart("/start/"), list, "/start", ScanWorkerCount{4, 4, true},
+                 fake.Threading(), control);
+    EXPECT_GT(fake.Shares.load(), 0);
+    EXPECT_EQ(fake.SharesReleased.load(), fake.Shares.load());
+    EXPECT_EQ(TreeText(list), TreeText(*expected.DirList));
+    EXPECT_EQ(BrokenInvariants(list), std::vector<std::string>{});
+    ExpectShownCountsAreTheTrees(control, list);
+    EXPECT_EQ(control.UnreadableCount(), kLeaves / 2);
+    EXPECT_EQ(control.UnreadableCount(), serialControl.UnreadableCount());
+    EXPECT_EQ(fake.Opened.load(), fake.Released.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorkerGrowth,
+                         testing::Values(GrowthCase{"Blocking", true},
+                                         GrowthCase{"Computing", false}),
+                         [](const testing::TestParamInfo<GrowthCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
 } // namespace

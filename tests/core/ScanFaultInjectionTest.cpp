@@ -3,6 +3,7 @@
 // before the failure, every list sorted as built, every invariant holds, every reader is released,
 // the counts shown equal the tree's and the unreadable directory is reported.
 #include "DirTree.h"
+#include "ParallelScan.h"
 #include "FaultyEnumerator.h"
 #include "ScanControl.h"
 #include "TreeInvariants.h"
@@ -231,6 +232,17 @@ TEST_P(ScanFaultInjection, ScanKeepsExactlyWhatWasDeliveredBeforeTheFault) {
         tree.ReleaseTree();
         EXPECT_EQ(tree.DirList, nullptr);
     }
+}
+
+// The same faults where the workers hand out leaves unopened, as once they block on the device:
+// a fault may now meet the worker that took the directory, not the one that listed it.
+TEST_P(ScanFaultInjection, LeavesHandedOverUnopenedKeepTheSameTree) {
+    ScanControl control;
+    TDirList list;
+    ParallelScan(Fake.OpenStart("/start/"), list, "/start", ScanWorkerCount{3, 3, true},
+                 Fake.Threading(), control);
+    ExpectKeptExactly(list, control);
+    EXPECT_EQ(Fake.SharesReleased.load(), Fake.Shares.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPoint, ScanFaultInjection, testing::ValuesIn(EveryFaultPoint()),
