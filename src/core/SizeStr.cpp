@@ -1,9 +1,6 @@
 #include "SizeStr.h"
 
 #include <array>
-#include <clocale>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace {
 
@@ -66,15 +63,4 @@ std::string SizeStr(std::int64_t count, std::uint8_t decimals, std::string_view 
     }
     text += kUnits[k];
     return text;
-}
-
-std::string LocaleDecimalSeparator() {
-    // A private locale object: reading the user's setting changes no process-wide state.
-    locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr))
-        return ".";
-    const char* radix = nl_langinfo_l(RADIXCHAR, user);
-    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
-    freelocale(user);
-    return separator;
 }

@@ -43,10 +43,4 @@ INSTANTIATE_TEST_SUITE_P(Table, SizeStrTest, testing::Values(
     SizeCase{-1536, 2, ".", "-1536b"}         // never passed; rendered, not undefined
 ));
 
-TEST(LocaleDecimalSeparator, FollowsTheEnvironmentsNumericLocale) {
-    setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(LocaleDecimalSeparator(), ".");
-    unsetenv("LC_ALL");
-}
-
 } // namespace
