@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -147,9 +148,82 @@ QByteArray Replaced(QByteArray bytes, qsizetype offset, qsizetype length, QByteA
     return bytes.replace(offset, length, with.toByteArray());
 }
 
+// --- version 2 files built field by field, for inputs that the writer never makes ----------
+
+template <typename T> QByteArray Le(T value) {
+    QByteArray bytes(sizeof(T), '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+QByteArray LeDouble(double value) {
+    return Le(std::bit_cast<quint64>(value));
+}
+
+// A number of the drawing (LEB128), and the code of a whole number of tenths.
+QByteArray Number(quint32 value) {
+    QByteArray bytes;
+    for (; value >= 0x80; value >>= 7)
+        bytes += static_cast<char>(value | 0x80);
+    return bytes + static_cast<char>(value);
+}
+QByteArray Whole(qint32 tenths) {
+    return Number(((static_cast<quint32>(tenths) << 1) ^ static_cast<quint32>(tenths >> 31)) << 1);
+}
+
+// A fill record in colour 0 at x, and a text record in colour 0, font 0, at (0, 0).
+QByteArray FillAt(const QByteArray& x) {
+    return QByteArray(1, '\0') + Number(0) + x + Whole(0) + Whole(0) + Whole(0);
+}
+QByteArray TextRecord(const QByteArray& utf8) {
+    return "\x01" + Number(0) + Number(0) + Whole(0) + Whole(0) + Whole(0) + Whole(0) +
+           Number(static_cast<quint32>(utf8.size())) + utf8;
+}
+
+struct PageFields {
+    bool WithFont = true; // "Sans", 10 pt, 400
+    QList<double> Values;
+    QByteArray Drawing;
+    quint32 Items = 0;
+};
+
+// One page record after its marker: A4, the font table, the colours black and white.
+QByteArray PageRecord(const PageFields& page) {
+    QByteArray bytes = "\x01" + LeDouble(2100) + LeDouble(2970);
+    bytes += Le<quint32>(page.WithFont ? 1 : 0);
+    if (page.WithFont)
+        bytes += Le<quint32>(4) + "Sans" + LeDouble(10) + Le<quint16>(400) + QByteArray(1, '\0');
+    bytes += Le<quint32>(2) + Le<quint32>(0xff000000) + Le<quint32>(0xffffffff);
+    bytes += Le<quint32>(static_cast<quint32>(page.Values.size()));
+    for (const double value : page.Values)
+        bytes += LeDouble(value);
+    bytes += Le<quint32>(page.Items) + Le<quint32>(static_cast<quint32>(page.Drawing.size()));
+    return bytes + page.Drawing;
+}
+
+// The whole file: header, page records, the end with the count, and a correct checksum, so that
+// what is refused is refused by its field.
+QByteArray V2File(const QByteArray& pageRecords, quint32 pageCount) {
+    QByteArray bytes = "TARNPAGE" + Le<quint32>(2) + pageRecords + QByteArray(1, '\0') +
+                       Le<quint32>(pageCount);
+    return bytes + Le<quint32>(ReferenceCrc32(bytes));
+}
+QByteArray V2File(const PageFields& page) {
+    return V2File(PageRecord(page), 1);
+}
+
+QString Refusal(const std::optional<QString>& reason) {
+    return reason.value_or(QStringLiteral("accepted"));
+}
+
+// The smallest page record: no fonts, colours, values or items.
+QByteArray BlankPageRecord() {
+    return "\x01" + LeDouble(2100) + LeDouble(2970) + QByteArray(20, '\0');
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PageFile::PageList)
+Q_DECLARE_METATYPE(std::shared_ptr<ReportPage>)
 
 class PageFileSinkTest : public QObject {
     Q_OBJECT
@@ -174,6 +248,15 @@ private slots:
         QVERIFY2(fromOld.Ok(), qPrintable(fromOld.Error));
         for (std::size_t p = 0; p < pages.size(); ++p)
             QCOMPARE(PageDifference(*fromOld.Pages[p], *loaded.Pages[p]), QString());
+    }
+
+    // A loaded page keeps no spare capacity and none of what only adding needs.
+    void loadedPagesHoldNoSpareMemory() {
+        const PageFile::LoadResult loaded =
+            PageFile::LoadFromBytes(StreamedBytes(TrickyPages()), "tricky");
+        QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+        for (const auto& page : loaded.Pages)
+            QCOMPARE(page->MemoryBytes(), ReportPage(*page).MemoryBytes());
     }
 
     void writesTheDocumentedLayout() {
@@ -275,6 +358,284 @@ private slots:
                          qPrintable(QString("offset %1, flip %2").arg(offset).arg(flip)));
             }
         }
+    }
+
+    // Files that only a damaged or hostile writer makes, each complete and with a correct
+    // checksum: the field that breaks a rule names the reason.
+    void refusesCraftedInput_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("reason");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const auto page = [](QList<double> values, QByteArray drawing, quint32 items) {
+            PageFields fields;
+            fields.Values = std::move(values);
+            fields.Drawing = std::move(drawing);
+            fields.Items = items;
+            return V2File(fields);
+        };
+        const QByteArray fill = FillAt(Whole(0));
+
+        QTest::newRow("paper width not finite")
+            << Replaced(page({}, {}, 0), 13, 8, LeDouble(nan)) << "damaged: page 1: paper size out of range";
+        QTest::newRow("paper higher than 10 m")
+            << Replaced(page({}, {}, 0), 21, 8, LeDouble(100'000.5))
+            << "damaged: page 1: paper size out of range";
+        QTest::newRow("value not finite")
+            << page({nan}, fill, 1) << "damaged: page 1: value 1 not finite or out of range";
+        QTest::newRow("value out of range")
+            << page({0.5, -1e6 - 0.5}, fill, 1)
+            << "damaged: page 1: value 2 not finite or out of range";
+        QTest::newRow("inline coordinate beyond the limit")
+            << page({}, FillAt(Whole(1'000'001)), 1)
+            << "damaged: page 1, item 1: coordinate out of range";
+        QTest::newRow("value index past the table")
+            << page({0.5}, fill + FillAt(Number(3)), 2)
+            << "damaged: page 1, item 2: value index outside the page's table";
+        QTest::newRow("more records than counted")
+            << page({}, fill + fill, 1) << "damaged: page 1: 2 items, the page says 1";
+        QTest::newRow("fewer records than counted")
+            << page({}, fill, 2) << "damaged: page 1: 1 items, the page says 2";
+        QTest::newRow("a record cut at the drawing's end")
+            << page({}, fill.chopped(1), 1)
+            << "damaged: page 1, item 1: record runs past the end of the drawing";
+        QTest::newRow("text longer than the limit")
+            << page({}, TextRecord(QByteArray(65'537, 'x')), 1)
+            << "too large: page 1, item 1: text longer than 65536 UTF-16 code units";
+        QTest::newRow("text longer than the limit by a pair")
+            << page({}, TextRecord(QByteArray(65'535, 'x') + "\xf0\x9f\x98\x80"), 1)
+            << "too large: page 1, item 1: text longer than 65536 UTF-16 code units";
+        PageFields noFonts;
+        noFonts.WithFont = false;
+        noFonts.Drawing = TextRecord("x");
+        noFonts.Items = 1;
+        QTest::newRow("text on a page without fonts")
+            << V2File(noFonts) << "damaged: page 1, item 1: font index 0 outside the page's 0 fonts";
+
+        // Counts are checked against their limit and the bytes left before they size anything.
+        const QByteArray valid = V2File(PageFields{});
+        constexpr qsizetype FontCount = 29;
+        constexpr qsizetype ColourCount = FontCount + 4 + 19;
+        constexpr qsizetype ValueCount = ColourCount + 12;
+        constexpr qsizetype ItemCount = ValueCount + 4;
+        constexpr qsizetype DrawingLength = ItemCount + 4;
+        QCOMPARE(valid.size(), DrawingLength + 4 + 9);
+        QTest::newRow("huge font count") << Patched<quint32>(valid, FontCount, 0xffffffff)
+                                         << "too large: page 1: font count 4294967295";
+        QTest::newRow("font count beyond the data")
+            << Patched<quint32>(valid, FontCount, 4) << "truncated: page 1: font count 4";
+        QTest::newRow("huge colour count") << Patched<quint32>(valid, ColourCount, 0xffffffff)
+                                           << "too large: page 1: colour count 4294967295";
+        QTest::newRow("value count beyond the data")
+            << Patched<quint32>(valid, ValueCount, 4) << "truncated: page 1: value count 4";
+        QTest::newRow("huge item count") << Patched<quint32>(valid, ItemCount, 0xffffffff)
+                                         << "too large: page 1: item count 4294967295";
+        // Three records need 18 bytes; the 2-byte drawing and the end leave 15.
+        PageFields twoBytes;
+        twoBytes.Drawing = QByteArray(2, '\0');
+        QTest::newRow("item count just beyond the data")
+            << Patched<quint32>(V2File(twoBytes), ItemCount, 3) << "truncated: page 1: item count 3";
+        QTest::newRow("huge drawing length") << Patched<quint32>(valid, DrawingLength, 0xffffffff)
+                                             << "too large: page 1: drawing length 4294967295";
+        QTest::newRow("drawing that swallows the end")
+            << Patched<quint32>(valid, DrawingLength, 9) << "damaged: page 1";
+        QTest::newRow("unknown record after a page")
+            << V2File(PageRecord(PageFields{}) + "\x07", 1) << "damaged: unknown record 7 after page 1";
+        QTest::newRow("end counts too few")
+            << V2File(BlankPageRecord() + BlankPageRecord(), 1)
+            << "damaged: the end says 1 pages, the file holds 2";
+        QTest::newRow("cut inside the end") << valid.chopped(5) << "truncated";
+    }
+
+    void refusesCraftedInput() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, reason);
+        const PageFile::LoadResult loaded = PageFile::LoadFromBytes(input, "bad.tarnpages");
+        QVERIFY(loaded.Pages.empty());
+        QVERIFY2(loaded.Error.startsWith("Cannot load \"bad.tarnpages\": " + reason),
+                 qPrintable(loaded.Error));
+    }
+
+    // The limits are inclusive: a text of exactly 65 536 code units, a pair counting two.
+    void acceptsTheLongestText() {
+        PageFields fields;
+        fields.Drawing = TextRecord(QByteArray(65'534, 'x') + "\xf0\x9f\x98\x80");
+        fields.Items = 1;
+        const PageFile::LoadResult loaded = PageFile::LoadFromBytes(V2File(fields), "long");
+        QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+        const std::vector<PageItem> items = loaded.Pages.front()->Items.ToVector();
+        QCOMPARE(items.size(), 1u);
+        QCOMPARE(items.front().Text, QString(65'534, 'x') + QStringLiteral("😀"));
+        QCOMPARE(loaded.Pages.front()->ItemCount(), 1u);
+    }
+
+    // Up to 100 000 pages load; the marker of one more is refused before its page is read.
+    void pageCountLimit() {
+        QByteArray pages;
+        const QByteArray blank = BlankPageRecord();
+        pages.reserve(100'001 * blank.size());
+        for (int p = 0; p < 100'000; ++p)
+            pages += blank;
+        const PageFile::LoadResult most = PageFile::LoadFromBytes(V2File(pages, 100'000), "most");
+        QVERIFY2(most.Ok(), qPrintable(most.Error));
+        QCOMPARE(most.Pages.size(), 100'000u);
+        const PageFile::LoadResult more =
+            PageFile::LoadFromBytes(V2File(pages + "\x01", 100'001), "more");
+        QVERIFY2(more.Error.endsWith(": too large: more than 100000 pages"), qPrintable(more.Error));
+        QVERIFY(more.Pages.empty());
+    }
+
+    // The encoder keeps to the same limit, and after refusing a page refuses everything after.
+    void encoderStopsAtTheFirstRefusal() {
+        PageFile::StreamEncoder encoder;
+        QVERIFY(!encoder.Header().isEmpty());
+        auto blank = std::make_shared<ReportPage>();
+        blank->PaperSize = QSizeF(2100, 2970);
+        QByteArray record;
+        for (int p = 0; p < 100'000; ++p) {
+            if (const auto reason = encoder.Page(blank.get(), record))
+                QFAIL(qPrintable(QString("page %1: %2").arg(p + 1).arg(*reason)));
+        }
+        QCOMPARE(Refusal(encoder.Page(blank.get(), record)), QString("too large: more than 100000 pages"));
+        QCOMPARE(Refusal(encoder.Page(blank.get(), record)), QString("an earlier page was refused"));
+        QByteArray end;
+        QCOMPARE(Refusal(encoder.End(end)), QString("an earlier page was refused"));
+
+        PageFile::StreamEncoder second;
+        second.Header();
+        QCOMPARE(Refusal(second.Page(nullptr, record)), QString("page 1: missing"));
+        QCOMPARE(Refusal(second.Page(blank.get(), record)), QString("an earlier page was refused"));
+    }
+
+    // A page that the reader would refuse is refused by the writer, before a byte is written.
+    void encoderRefusesWhatTheReaderRefuses_data() {
+        QTest::addColumn<std::shared_ptr<ReportPage>>("page");
+        QTest::addColumn<QString>("reason");
+        const auto page = [] {
+            auto made = std::make_shared<ReportPage>();
+            made->PaperSize = QSizeF(2100, 2970);
+            return made;
+        };
+        auto paper = page();
+        paper->PaperSize = QSizeF(2100, 100'000.5);
+        QTest::newRow("paper too high") << paper << "page 1: paper size out of range";
+        auto value = page();
+        value->AddFill(QRectF(0, 0, 1e6 + 0.5, 1), 0);
+        QTest::newRow("coordinate beyond the limit")
+            << value << "page 1, item 1: coordinate not finite or out of range";
+        auto font = page();
+        font->AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, 0, 0, "x");
+        QTest::newRow("font index past the table")
+            << font << "page 1, item 1: font index 0 outside the page's 0 fonts";
+        auto filledFont = page();
+        filledFont->Fonts.push_back(MakeFont("Sans", 10, 400));
+        filledFont->AddFill(QRectF(0, 0, 1, 1), 0);
+        filledFont->AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, 1, 0, "x");
+        QTest::newRow("font index past the table in a label")
+            << filledFont << "page 1, item 2: font index 1 outside the page's 1 fonts";
+        auto longText = page();
+        longText->Fonts.push_back(MakeFont("Sans", 10, 400));
+        longText->AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, 0, 0,
+                          QString(65'535, 'x') + QStringLiteral("😀"));
+        QTest::newRow("text longer than the limit by a pair")
+            << longText << "page 1, item 1: text longer than 65536 UTF-16 code units";
+        auto broken = page();
+        ReportPage::Encoded encoded;
+        encoded.Colours = {0};
+        encoded.Records = {0, 1, 0, 0, 0, 0};
+        encoded.RecordCount = 1;
+        broken->AdoptEncoded(std::move(encoded));
+        QTest::newRow("a malformed drawing")
+            << broken << "page 1: colour index outside the page's table";
+        auto unused = page();
+        ReportPage::Encoded withNaN;
+        withNaN.Colours = {0};
+        withNaN.Values = {std::numeric_limits<double>::quiet_NaN()};
+        withNaN.Records = {0, 0, 0, 0, 0, 0};
+        withNaN.RecordCount = 1;
+        unused->AdoptEncoded(std::move(withNaN));
+        auto badText = page();
+        badText->Fonts.push_back(MakeFont("Sans", 10, 400));
+        ReportPage::Encoded withBadText;
+        withBadText.Colours = {0};
+        withBadText.Records = {1, 0, 0, 0, 0, 0, 0, 2, 0xc3, 0x28};
+        withBadText.RecordCount = 1;
+        badText->AdoptEncoded(std::move(withBadText));
+        QTest::newRow("a text that is not well formed")
+            << badText << "page 1, item 1: text is not well formed";
+        QTest::newRow("a value that no item uses")
+            << unused << "page 1: coordinate not finite or out of range";
+    }
+
+    void encoderRefusesWhatTheReaderRefuses() {
+        QFETCH(std::shared_ptr<ReportPage>, page);
+        QFETCH(QString, reason);
+        PageFile::StreamEncoder encoder;
+        encoder.Header();
+        QByteArray record = "untouched";
+        QCOMPARE(Refusal(encoder.Page(page.get(), record)), reason);
+        QCOMPARE(record, QByteArray("untouched"));
+    }
+
+    // The item limit counts records: a page of 1 000 000 is written, one more is refused.
+    void encoderKeepsToTheRecordLimit() {
+        auto page = std::make_shared<ReportPage>();
+        page->PaperSize = QSizeF(2100, 2970);
+        for (int record = 0; record < 1'000'000; ++record)
+            page->AddFill(QRectF(0, record % 2970, 10, 1), 0xff000000);
+        PageFile::StreamEncoder encoder;
+        encoder.Header();
+        QByteArray record;
+        QCOMPARE(Refusal(encoder.Page(page.get(), record)), QString("accepted"));
+        page->AddFill(QRectF(0, 0, 1, 1), 0);
+        PageFile::StreamEncoder beyond;
+        beyond.Header();
+        QCOMPARE(Refusal(beyond.Page(page.get(), record)),
+                 QString("page 1: 1000001 items, at most 1000000"));
+    }
+
+    // A fill names no font: a page of fills alone, without a font table, is written and read.
+    void fillsNeedNoFont() {
+        auto page = std::make_shared<ReportPage>();
+        page->PaperSize = QSizeF(2100, 2970);
+        page->AddFill(QRectF(10, 20, 30, 40.5), 0xff00ff00);
+        page->AddFill(QRectF(0, 0, 2100, 2970), 0x80ffffff);
+        const QByteArray bytes = StreamedBytes({page});
+        const PageFile::LoadResult loaded = PageFile::LoadFromBytes(bytes, "fills");
+        QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+        QCOMPARE(PageDifference(*page, *loaded.Pages.front()), QString());
+    }
+
+    // A finished sink takes no more pages, and cannot be finished twice.
+    void aFinishedSinkIsClosed() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.tarnpages");
+        PageFileSink sink(path);
+        sink.PageFinished(SmallestPage());
+        const PageFile::SaveResult saved = sink.Finish();
+        QVERIFY2(saved.Ok(), qPrintable(saved.Error));
+        const QByteArray bytes = ReadFile(path);
+        sink.PageFinished(SmallestPage());
+        const PageFile::SaveResult again = sink.Finish();
+        QCOMPARE(again.Error, "Cannot save \"" + QDir::toNativeSeparators(path) +
+                                  "\": the file was finished already");
+        QCOMPARE(ReadFile(path), bytes);
+        QCOMPARE(PageFile::LoadFromBytes(bytes, "x").Pages.size(), 1u);
+    }
+
+    // After a refused page the sink writes nothing more: no page gets past the first failure.
+    void aFailedSinkTakesNoMorePages() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.tarnpages");
+        PageFileSink sink(path);
+        sink.PageFinished(SmallestPage());
+        QVERIFY(!sink.Failed());
+        sink.PageFinished(nullptr);
+        QVERIFY(sink.Failed());
+        sink.PageFinished(SmallestPage());
+        const PageFile::SaveResult saved = sink.Finish();
+        QCOMPARE(saved.Error,
+                 "Cannot save \"" + QDir::toNativeSeparators(path) + "\": page 2: missing");
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
     // A failure at any point leaves no new file, and an earlier one as it was.

@@ -261,6 +261,12 @@ private slots:
     void saveRefusesPagesThatCannotBeLoaded();
     void saveToUnwritablePlaceLeavesNothing_data();
     void saveToUnwritablePlaceLeavesNothing();
+    void limitsAndEdgesSaveAndLoad_data();
+    void limitsAndEdgesSaveAndLoad();
+    void loadRefusesBeyondTheLimits_data();
+    void loadRefusesBeyondTheLimits();
+    void equalFontRecordsCountOnce();
+    void loadedPagesHoldNoSpareMemory();
 };
 
 void PageFileTest::roundTripKeepsEveryField() {
@@ -344,6 +350,9 @@ void PageFileTest::refusesBadInput_data() {
                                      << "too large: page 1: font count 4294967295";
     QTest::newRow("font count beyond the data")
         << Patched<quint32>(valid, At::FontCount, 200) << "truncated: page 1: font count 200";
+    // 114 bytes follow the count: room for 7 fonts of at least 15 bytes, not for 8.
+    QTest::newRow("font count just beyond the data")
+        << Patched<quint32>(valid, At::FontCount, 8) << "truncated: page 1: font count 8";
     QTest::newRow("huge family length") << Patched<quint32>(valid, At::FamilyLength, 0xffffffff)
                                         << "too large: page 1, font 1: family length 4294967295";
     QTest::newRow("family length beyond the data")
@@ -547,6 +556,151 @@ void PageFileTest::saveToUnwritablePlaceLeavesNothing() {
              qPrintable(saved.Error));
     QVERIFY(!saved.Error.contains('\n'));
     QCOMPARE(EntriesBelow(dir.path()), before);
+}
+
+// Each limit of the format, once at its value (the file saves and loads) and once beyond it (Save
+// refuses the pages, and a file that holds them anyway does not load); and pages at the edges of
+// the rules, which must save and load.
+namespace {
+
+std::shared_ptr<ReportPage> PageWithFonts(int count, int first = 0, int weight = 400) {
+    auto page = std::make_shared<ReportPage>();
+    page->PaperSize = QSizeF(2100, 2970);
+    for (int f = 0; f < count; ++f)
+        page->Fonts.push_back(MakeFont("Sans", 1 + 0.2 * (first + f), weight));
+    return page;
+}
+
+// Pages holding count distinct fonts, at most 256 to a page.
+PageList PagesWithDistinctFonts(int count) {
+    PageList pages;
+    for (int first = 0; first < count; first += 256)
+        pages.push_back(PageWithFonts(std::min(256, count - first), first));
+    return pages;
+}
+
+QByteArray WithChecksum(QByteArray bytes) {
+    bytes.chop(4);
+    char crc[4];
+    qToLittleEndian(ReferenceCrc32(bytes), crc);
+    return bytes + QByteArray(crc, 4);
+}
+
+} // namespace
+
+void PageFileTest::limitsAndEdgesSaveAndLoad_data() {
+    QTest::addColumn<PageList>("pages");
+    QTest::addColumn<QString>("refusal"); // of one more than the limit
+
+    auto longFamily = std::make_shared<ReportPage>();
+    longFamily->PaperSize = QSizeF(2100, 2970);
+    longFamily->Fonts.push_back(MakeFont(QString(1024, 'f'), 10, 400));
+    auto longerFamily = std::make_shared<ReportPage>(*longFamily);
+    longerFamily->Fonts.front().setFamily(QString(1025, 'f'));
+    QTest::newRow("family of 1024 bytes") << PageList{longFamily} << QString();
+    QTest::newRow("family of 1025 bytes")
+        << PageList{longerFamily} << "page 1, font 1: family name longer than 1024 bytes";
+
+    QTest::newRow("256 fonts on a page") << PageList{PageWithFonts(256)} << QString();
+    QTest::newRow("257 fonts on a page")
+        << PageList{PageWithFonts(257)} << "page 1: 257 fonts, at most 256";
+    QTest::newRow("4096 different fonts") << PagesWithDistinctFonts(4096) << QString();
+    QTest::newRow("4097 different fonts")
+        << PagesWithDistinctFonts(4097) << "too large: more than 4096 different fonts";
+
+    // A fill names no font: fills on a page without a font table are fine.
+    auto fills = std::make_shared<ReportPage>();
+    fills->PaperSize = QSizeF(2100, 2970);
+    fills->AddFill(QRectF(10, 20, 30, 40.5), 0xff00ff00);
+    QTest::newRow("fills without fonts") << PageList{fills} << QString();
+
+    // The item limit: one more than 1 000 000 is refused before anything is written.
+    auto crowded = std::make_shared<ReportPage>();
+    crowded->PaperSize = QSizeF(2100, 2970);
+    for (int item = 0; item < 1'000'001; ++item)
+        crowded->AddFill(QRectF(0, item % 2970, 10, 1), 0xff000000);
+    QTest::newRow("1000001 items") << PageList{crowded} << "page 1: 1000001 items, at most 1000000";
+
+    auto blank = std::make_shared<ReportPage>();
+    blank->PaperSize = QSizeF(100'000, 100'000);
+    QTest::newRow("100000 pages") << PageList(100'000, blank) << QString();
+    QTest::newRow("100001 pages")
+        << PageList(100'001, blank) << "too large: 100001 pages, at most 100000";
+}
+
+void PageFileTest::limitsAndEdgesSaveAndLoad() {
+    QFETCH(PageList, pages);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("limits.tarnpages");
+    const PageFile::SaveResult saved = PageFile::Save(path, pages);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(saved.Error, "Cannot save \"" + QDir::toNativeSeparators(path) + "\": " + refusal);
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(saved.Ok(), qPrintable(saved.Error));
+    const PageFile::LoadResult loaded = PageFile::Load(path);
+    QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+    QCOMPARE(loaded.Pages.size(), pages.size());
+    QCOMPARE(PageDifference(*pages.back(), *loaded.Pages.back()), QString());
+}
+
+void PageFileTest::loadRefusesBeyondTheLimits_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray valid = SavedBytes({SmallestPage()});
+    QTest::newRow("family of 1025 bytes") << Patched<quint32>(valid, At::FamilyLength, 1025)
+                                          << "too large: page 1, font 1: family length 1025";
+    const QByteArray fonts = SavedBytes({PageWithFonts(256)});
+    QTest::newRow("257 fonts on a page")
+        << Patched<quint32>(fonts, At::FontCount, 257) << "too large: page 1: font count 257";
+
+    // 4096 different fonts and a 4097th page repeating the first font, which then differs in
+    // its weight alone.
+    PageList pages = PagesWithDistinctFonts(4096);
+    pages.push_back(PageWithFonts(1));
+    const QByteArray repeated = SavedBytes(pages);
+    QVERIFY(PageFile::LoadFromBytes(repeated, "repeated").Ok());
+    QByteArray heavier = repeated;
+    const qsizetype lastFont = heavier.size() - 4 - 4 - 15 - 4;
+    QCOMPARE(qFromLittleEndian<quint16>(heavier.data() + lastFont + 4 + 4 + 8), quint16(400));
+    qToLittleEndian<quint16>(401, heavier.data() + lastFont + 4 + 4 + 8);
+    QTest::newRow("4097 different fonts")
+        << WithChecksum(heavier) << "too large: more than 4096 different fonts";
+}
+
+void PageFileTest::loadRefusesBeyondTheLimits() {
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    const PageFile::LoadResult loaded = PageFile::LoadFromBytes(input, "bad.tarnpages");
+    QVERIFY(loaded.Pages.empty());
+    QVERIFY2(loaded.Error.startsWith("Cannot load \"bad.tarnpages\": " + reason),
+             qPrintable(loaded.Error));
+}
+
+// Every page of a report repeats its fonts: however often a record recurs, it counts once, and
+// every page gets the font back.
+void PageFileTest::equalFontRecordsCountOnce() {
+    const PageList pages(4097, SmallestPage());
+    const QByteArray bytes = SavedBytes(pages);
+    QVERIFY(!bytes.isEmpty());
+    const PageFile::LoadResult loaded = PageFile::LoadFromBytes(bytes, "repeated");
+    QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+    QCOMPARE(loaded.Pages.size(), pages.size());
+    QCOMPARE(PageDifference(*pages.front(), *loaded.Pages.front()), QString());
+    QCOMPARE(PageDifference(*pages.back(), *loaded.Pages.back()), QString());
+}
+
+// A loaded page is finished: it keeps no spare capacity and none of what only adding needs, so
+// it costs what a copy of it costs.
+void PageFileTest::loadedPagesHoldNoSpareMemory() {
+    const PageFile::LoadResult loaded =
+        PageFile::LoadFromBytes(SavedBytes(SeveralPages()), "several");
+    QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+    for (const auto& page : loaded.Pages)
+        QCOMPARE(page->MemoryBytes(), ReportPage(*page).MemoryBytes());
 }
 
 QTEST_MAIN(PageFileTest)

@@ -5,8 +5,10 @@
 #include "PageRenderer.h"
 #include "PdfContents.h"
 #include "PdfExport.h"
+#include "PdfObjectWriter.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,6 +19,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -134,7 +139,178 @@ QStringList FontNames(const QString& path) {
 
 bool HavePopplerTools() {
     return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
-           !QStandardPaths::findExecutable("pdffonts").isEmpty();
+           !QStandardPaths::findExecutable("pdffonts").isEmpty() &&
+           !QStandardPaths::findExecutable("pdftoppm").isEmpty();
+}
+
+// --- the file's structure, read as a strict reader would, without the repairs of a viewer ---
+
+quint16 U16(QByteArrayView bytes, qsizetype at) {
+    return at + 2 <= bytes.size() ? qFromBigEndian<quint16>(bytes.data() + at) : 0;
+}
+quint32 U32(QByteArrayView bytes, qsizetype at) {
+    return at + 4 <= bytes.size() ? qFromBigEndian<quint32>(bytes.data() + at) : 0;
+}
+
+struct PdfStream {
+    QByteArray Dictionary;
+    QByteArray Data; // decompressed when the dictionary names FlateDecode
+};
+
+long long IntegerAfter(const QByteArray& text, const QByteArray& key) {
+    const qsizetype at = text.indexOf(key);
+    return at < 0 ? -1 : text.mid(at + key.size()).split(' ').front().trimmed().toLongLong();
+}
+
+// Every stream of the file, each checked against its /Length; a fault is added to faults.
+std::vector<PdfStream> Streams(const QByteArray& pdf, QStringList& faults) {
+    std::vector<PdfStream> streams;
+    const QByteArray start = ">>\nstream\n";
+    for (qsizetype at = pdf.indexOf(start); at >= 0; at = pdf.indexOf(start, at + 1)) {
+        const qsizetype open = pdf.lastIndexOf("<<", at);
+        PdfStream stream{pdf.mid(open, at + 2 - open), {}};
+        const long long length = IntegerAfter(stream.Dictionary, "/Length ");
+        const qsizetype data = at + start.size();
+        if (pdf.mid(data + length, 11) != "\nendstream\n") {
+            faults << "stream at " + QString::number(data) + ": /Length does not end it";
+            continue;
+        }
+        stream.Data = pdf.mid(data, length);
+        if (stream.Dictionary.contains("/FlateDecode")) {
+            // qUncompress wants the size first; it grows a buffer that is too small.
+            QByteArray sized(4, '\0');
+            qToBigEndian<quint32>(static_cast<quint32>(length), sized.data());
+            stream.Data = qUncompress(sized + stream.Data);
+            if (stream.Data.isEmpty())
+                faults << "stream at " + QString::number(data) + " does not inflate";
+        }
+        streams.push_back(stream);
+    }
+    return streams;
+}
+
+// The cross-reference table: one entry per object, each at its "n 0 obj", and startxref at it.
+QStringList CrossReferenceFaults(const QByteArray& pdf) {
+    QStringList faults;
+    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
+    const long long xref = pdf.mid(startxref + 10).split('\n').front().toLongLong();
+    if (!pdf.mid(xref).startsWith("xref\n0 "))
+        return {"startxref does not point at the table"};
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    const int count = lines[1].split(' ').back().toInt();
+    if (lines[2] != "0000000000 65535 f ")
+        faults << "entry 0 is not the free head";
+    for (int object = 1; object < count; ++object) {
+        const QByteArray& entry = lines[2 + object];
+        const long long offset = entry.left(10).toLongLong();
+        if (entry.size() != 19 || !entry.endsWith(" 00000 n ") ||
+            !pdf.mid(offset).startsWith(QByteArray::number(object) + " 0 obj\n"))
+            faults << QString("object %1: entry \"%2\"").arg(object).arg(QString(entry));
+    }
+    if (lines[2 + count] != "trailer" || IntegerAfter(pdf.mid(xref), "/Size ") != count)
+        faults << "the trailer's /Size is not the table's";
+    if (!pdf.endsWith("\n%%EOF\n"))
+        faults << "no %%EOF at the end";
+    return faults;
+}
+
+quint32 TableChecksum(QByteArrayView table) {
+    quint32 sum = 0;
+    for (qsizetype at = 0; at < table.size(); at += 4) {
+        QByteArray word = table.sliced(at, std::min<qsizetype>(4, table.size() - at)).toByteArray();
+        word.resize(4, '\0');
+        sum += U32(word, 0);
+    }
+    return sum;
+}
+
+// What a TrueType reader relies on in an embedded subset: the table directory and its search
+// fields, every checksum, long loca offsets that rise to the end of glyf, and composite glyphs
+// whose components are kept.
+QStringList FontProgramFaults(const QByteArray& font) {
+    QStringList faults;
+    const int tables = U16(font, 4);
+    int power = 1;
+    int log2 = 0;
+    while (power * 2 <= tables) {
+        power *= 2;
+        ++log2;
+    }
+    if (U16(font, 6) != 16 * power || U16(font, 8) != log2 || U16(font, 10) != 16 * (tables - power))
+        faults << "search fields of the table directory";
+    std::map<QByteArray, QByteArrayView> byTag;
+    QByteArray previous;
+    for (int t = 0; t < tables; ++t) {
+        const qsizetype entry = 12 + 16 * t;
+        const QByteArray tag = font.mid(entry, 4);
+        const quint32 offset = U32(font, entry + 8);
+        const quint32 length = U32(font, entry + 12);
+        if (tag <= previous)
+            faults << "tables out of order at " + QString(tag);
+        previous = tag;
+        if (offset % 4 != 0 || offset + qsizetype(length) > font.size()) {
+            faults << "table " + QString(tag) + " outside the font";
+            continue;
+        }
+        QByteArray table = font.mid(offset, length);
+        byTag[tag] = QByteArrayView(font).sliced(offset, length);
+        if (tag == "head")
+            table.replace(8, 4, QByteArray(4, '\0'));
+        if (TableChecksum(table) != U32(font, entry + 4))
+            faults << "checksum of " + QString(tag);
+    }
+    if (TableChecksum(font) != 0xB1B0AFBA)
+        faults << "checkSumAdjustment";
+    const QByteArrayView loca = byTag["loca"];
+    const QByteArrayView glyf = byTag["glyf"];
+    const int glyphs = U16(byTag["maxp"], 4);
+    if (U16(byTag["head"], 50) != 1 || loca.size() != 4 * (glyphs + 1)) {
+        faults << "loca is not long offsets for every glyph";
+        return faults;
+    }
+    for (int g = 0; g < glyphs; ++g) {
+        const quint32 from = U32(loca, 4 * g);
+        const quint32 to = U32(loca, 4 * g + 4);
+        if (to < from || to > glyf.size()) {
+            faults << QString("glyph %1 outside glyf").arg(g);
+            return faults;
+        }
+        const QByteArrayView glyph = glyf.sliced(from, to - from);
+        if (glyph.size() < 10 || static_cast<qint16>(U16(glyph, 0)) >= 0)
+            continue;
+        // A composite: flags, glyph index, arguments, then an optional scale; flag 0x20 says
+        // another follows.
+        for (qsizetype at = 10;;) {
+            const quint16 flags = U16(glyph, at);
+            const quint16 component = U16(glyph, at + 2);
+            if (component >= glyphs || U32(loca, 4 * component + 4) == U32(loca, 4 * component))
+                faults << QString("glyph %1: component %2 is not kept").arg(g).arg(component);
+            at += 4 + ((flags & 0x0001) ? 4 : 2) +
+                  ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0);
+            if (!(flags & 0x0020) || at >= glyph.size())
+                break;
+        }
+    }
+    if (U32(loca, 4 * glyphs) != glyf.size())
+        faults << "loca does not end at the end of glyf";
+    return faults;
+}
+
+// Each page rendered at 100 dpi in grey, as poppler draws it, one byte per pixel.
+QList<QByteArray> Rendered(const QString& pdf, const QString& prefix) {
+    Run("pdftoppm", {"-r", "100", "-gray", pdf, prefix});
+    QList<QByteArray> pages;
+    for (int page = 1;; ++page) {
+        QFile file(prefix + "-" + QString::number(page) + ".pgm");
+        if (!file.open(QIODevice::ReadOnly))
+            return pages;
+        const QByteArray pgm = file.readAll();
+        // "P5\n<width> <height>\n255\n" then the pixels.
+        qsizetype header = 0;
+        for (int line = 0; line < 3; ++line)
+            header = pgm.indexOf('\n', header) + 1;
+        pages << pgm.mid(header);
+    }
 }
 
 } // namespace
@@ -192,6 +368,91 @@ private slots:
         QCOMPARE(PdfInspection::MediaBoxes(pdf),
                  PdfInspection::MediaBoxes(PdfInspection::ReadAll(qts)));
         QCOMPARE(PdfInspection::Title(pdf), QStringLiteral("tarn"));
+    }
+
+    // What a strict reader needs, beyond what a viewer repairs: a cross-reference table that
+    // finds every object, streams whose /Length ends them, and embedded font subsets that are
+    // sound TrueType, their size given as /Length1.
+    void theFileHoldsTogether() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ours.pdf");
+        const PdfExport::Result written = PdfExport::Write(path, Pages(), "tarn");
+        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const QByteArray pdf = PdfInspection::ReadAll(path);
+        QVERIFY(pdf.startsWith("%PDF-1.4\n"));
+        QStringList faults = CrossReferenceFaults(pdf);
+        const std::vector<PdfStream> streams = Streams(pdf, faults);
+        int fontPrograms = 0;
+        for (const PdfStream& stream : streams) {
+            const long long length1 = IntegerAfter(stream.Dictionary, "/Length1 ");
+            if (length1 < 0)
+                continue;
+            ++fontPrograms;
+            if (length1 != stream.Data.size())
+                faults << "/Length1 is not the font's size";
+            faults << FontProgramFaults(stream.Data);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        QCOMPARE(fontPrograms, 4); // Arial, Arial bold, DejaVu Sans, Liberation Serif
+    }
+
+    // Drawn by a viewer, the pages look as Qt's do: the glyphs of the subsets, their accents
+    // included, at Qt's places. A few pixels at the edges of glyphs may round differently.
+    void pagesLookAsQtDrawsThem() {
+        QTemporaryDir dir;
+        const QString ours = dir.filePath("ours.pdf");
+        const QString qts = dir.filePath("qt.pdf");
+        const PageList pages = Pages();
+        QVERIFY(PdfExport::Write(ours, pages, "tarn").Ok);
+        QVERIFY(WriteWithQt(qts, pages));
+        const QList<QByteArray> expected = Rendered(qts, dir.filePath("qt"));
+        const QList<QByteArray> actual = Rendered(ours, dir.filePath("ours"));
+        QCOMPARE(actual.size(), 2);
+        QCOMPARE(expected.size(), 2);
+        for (qsizetype page = 0; page < expected.size(); ++page) {
+            QCOMPARE(actual[page].size(), expected[page].size());
+            qsizetype differing = 0;
+            for (qsizetype i = 0; i < expected[page].size(); ++i) {
+                if (qAbs(int(quint8(actual[page][i])) - int(quint8(expected[page][i]))) > 128)
+                    ++differing;
+            }
+            QVERIFY2(differing <= 20, qPrintable(QString("page %1: %2 pixels differ")
+                                                     .arg(page + 1)
+                                                     .arg(differing)));
+        }
+    }
+
+    void numbersAreWrittenShortAndExact_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("zero") << 0.0 << QByteArray("0");
+        QTest::newRow("whole") << 842.0 << QByteArray("842");
+        QTest::newRow("tenths") << 1.5 << QByteArray("1.5");
+        QTest::newRow("hundredths") << 595.28 << QByteArray("595.28");
+        QTest::newRow("a leading zero") << 10.05 << QByteArray("10.05");
+        QTest::newRow("rounded to whole") << 0.996 << QByteArray("1");
+        QTest::newRow("half a hundredth") << 0.125 << QByteArray("0.13");
+        QTest::newRow("negative half a hundredth") << -0.125 << QByteArray("-0.13");
+        QTest::newRow("negative") << -0.25 << QByteArray("-0.25");
+        QTest::newRow("negative whole") << -12.0 << QByteArray("-12");
+        QTest::newRow("negative that rounds to zero") << -0.004 << QByteArray("0");
+    }
+
+    void numbersAreWrittenShortAndExact() {
+        QFETCH(double, value);
+        QFETCH(QByteArray, text);
+        QByteArray out = "x ";
+        PdfObjectWriter::AppendNumber(out, value);
+        QCOMPARE(out, "x " + text);
+    }
+
+    void textStringsEscapeWhatALiteralStringMustNot() {
+        const QString text = QString::fromUtf8("a(b)\\\r\n") + QChar(0x2829) + QChar(0x5C0D);
+        QCOMPARE(PdfObjectWriter::TextString(text),
+                 QByteArray("(\xfe\xff"
+                            "\0a" "\0\\050" "\0b" "\0\\051" "\0\\134" "\0\\015" "\0\\012"
+                            "\\050\\051" "\\134\\015)",
+                            49));
     }
 
     // Pages handed over one by one make the file only at Finish; without it nothing is left.

@@ -14,6 +14,37 @@ bool Same(double a, double b) {
     return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
 }
 
+// A drawing as a page file hands it over: two colours, one value (0.5), and the records.
+ReportPage PageWithRecords(const QByteArray& records) {
+    ReportPage::Encoded encoded;
+    encoded.Colours = {0xff000000, 0xffffffff};
+    encoded.Values = {0.5};
+    encoded.Records.assign(records.begin(), records.end());
+    ReportPage page;
+    page.AdoptEncoded(std::move(encoded));
+    return page;
+}
+
+// LEB128, as the drawing stores numbers.
+QByteArray Number(quint32 value) {
+    QByteArray bytes;
+    while (value >= 0x80) {
+        bytes += static_cast<char>(value | 0x80);
+        value >>= 7;
+    }
+    return bytes + static_cast<char>(value);
+}
+
+// The code of a whole number of tenths.
+QByteArray Whole(qint32 tenths) {
+    const quint32 zigzag = (static_cast<quint32>(tenths) << 1) ^ static_cast<quint32>(tenths >> 31);
+    return Number(zigzag << 1);
+}
+
+QByteArray Fill(const QByteArray& colour, const QByteArray& x) {
+    return QByteArray(1, '\0') + colour + x + Whole(0) + Whole(0) + Whole(0);
+}
+
 } // namespace
 
 class ReportPageTest : public QObject {
@@ -94,6 +125,96 @@ private slots:
         QCOMPARE(items[3].Text, QStringLiteral("Größe 😀"));
     }
 
+    // The reader vets a drawing that comes from a file: every number, index and length, with
+    // the first error named, and the items before it given.
+    void readerChecksEveryField_data() {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QString>("error"); // empty: the drawing reads to its end
+        QTest::addColumn<int>("items");
+        QTest::addColumn<double>("x"); // of the first item, when there is one
+
+        const QByteArray black = Number(0);
+        QTest::newRow("fill") << Fill(black, Whole(7)) << "" << 1 << 7.0;
+        QTest::newRow("largest inline") << Fill(black, Whole(1'000'000)) << "" << 1 << 1e6;
+        QTest::newRow("smallest inline") << Fill(black, Whole(-1'000'000)) << "" << 1 << -1e6;
+        QTest::newRow("beyond the largest inline")
+            << Fill(black, Whole(1'000'001)) << "coordinate out of range" << 0 << 0.0;
+        QTest::newRow("beyond the smallest inline")
+            << Fill(black, Whole(-1'000'001)) << "coordinate out of range" << 0 << 0.0;
+        QTest::newRow("last value") << Fill(black, Number(1)) << "" << 1 << 0.5;
+        QTest::newRow("value past the table")
+            << Fill(black, Number(3)) << "value index outside the page's table" << 0 << 0.0;
+        QTest::newRow("last colour") << Fill(Number(1), Whole(0)) << "" << 1 << 0.0;
+        QTest::newRow("colour past the table")
+            << Fill(Number(2), Whole(0)) << "colour index outside the page's table" << 0 << 0.0;
+        QTest::newRow("two-byte number") << Fill(black, QByteArray("\x80\x01")) << "" << 1 << 32.0;
+        QTest::newRow("largest number") << Fill(QByteArray("\xff\xff\xff\xff\x0f"), Whole(0))
+                                        << "colour index outside the page's table" << 0 << 0.0;
+        QTest::newRow("number beyond 32 bits") << Fill(QByteArray("\xff\xff\xff\xff\x10"), Whole(0))
+                                               << "number out of range" << 0 << 0.0;
+        QTest::newRow("number not in its shortest form")
+            << Fill(QByteArray("\x80\x00", 2), Whole(0)) << "number not in its shortest form" << 0
+            << 0.0;
+        QTest::newRow("cut inside a number")
+            << Fill(black, Whole(0)).chopped(4) + "\x80" << "record runs past the end of the drawing"
+            << 0 << 0.0;
+        QTest::newRow("cut before a field") << Fill(black, Whole(0)).chopped(1)
+                                            << "record runs past the end of the drawing" << 0 << 0.0;
+        QTest::newRow("unknown kind after a fill")
+            << Fill(black, Whole(3)) + "\x07" << "unknown item kind" << 1 << 3.0;
+
+        // Texts: colour, font, x, y, width, height, length, bytes; a filled one starts with
+        // the fill's colour.
+        const QByteArray box = Whole(5) + Whole(0) + Whole(0) + Whole(0);
+        const QByteArray text = black + Number(0) + box;
+        QTest::newRow("text to the end") << "\x01" + text + Number(2) + "ab" << "" << 1 << 5.0;
+        QTest::newRow("text past the end")
+            << "\x01" + text + Number(3) + "ab" << "text runs past the end of the drawing" << 0
+            << 0.0;
+        QTest::newRow("centred text over a fill")
+            << "\x06" + Number(1) + text + Number(1) + "c" << "" << 2 << 5.0;
+        QTest::newRow("filled text past the end")
+            << "\x04" + Number(1) + text + Number(9) + "c" << "text runs past the end of the drawing"
+            << 0 << 0.0;
+    }
+
+    void readerChecksEveryField() {
+        QFETCH(QByteArray, records);
+        QFETCH(QString, error);
+        QFETCH(int, items);
+        QFETCH(double, x);
+        const ReportPage page = PageWithRecords(records);
+        ReportPage::ItemReader reader(page);
+        ReportPage::ItemView item;
+        int read = 0;
+        while (reader.Next(item)) {
+            if (read == 0)
+                QVERIFY2(Same(item.Rect.x(), x), qPrintable(QString::number(item.Rect.x())));
+            ++read;
+        }
+        QCOMPARE(QString::fromLatin1(reader.Error()), error);
+        QCOMPARE(read, items);
+        QVERIFY(!reader.Next(item)); // stays at its end, or at its error
+    }
+
+    // A filled text reads as its fill, in the fill's colour, then the text, each with the box.
+    void aFilledTextReadsAsTwoItems() {
+        const QByteArray box = Whole(5) + Whole(6) + Whole(7) + Whole(8);
+        const ReportPage page =
+            PageWithRecords("\x05" + Number(1) + Number(0) + Number(0) + box + Number(2) + "ab");
+        const std::vector<PageItem> items = page.Items.ToVector();
+        QCOMPARE(items.size(), 2u);
+        QCOMPARE(items[0].ItemKind, PageItem::Kind::Fill);
+        QCOMPARE(items[0].Colour, 0xffffffffu);
+        QCOMPARE(items[0].Rect, QRectF(5, 6, 7, 8));
+        QCOMPARE(items[0].Text, QString());
+        QCOMPARE(items[1].ItemKind, PageItem::Kind::Text);
+        QCOMPARE(items[1].Colour, 0xff000000u);
+        QCOMPARE(items[1].Alignment, TextAlignment::Right);
+        QCOMPARE(items[1].Rect, QRectF(5, 6, 7, 8));
+        QCOMPARE(items[1].Text, QStringLiteral("ab"));
+    }
+
     // Copies and moves read their own drawing, not the one they came from.
     void copiesAndMovesReadTheirOwnItems() {
         ReportPage page;
@@ -105,6 +226,43 @@ private slots:
         ReportPage moved = std::move(page);
         QCOMPARE(moved.Items.ToVector().back().Text, QStringLiteral("b"));
         QCOMPARE(page.Items.size(), 0u);
+    }
+
+    void assignmentsReadTheirOwnItems() {
+        ReportPage page;
+        page.PaperSize = QSizeF(2100, 2970);
+        page.AddFill(QRectF(0.5, 0, 1, 1), 0xff102030);
+        page.AddText(QRectF(0.5, 0, 1, 1), TextAlignment::Right, QFont("Arial", 10), 0xff000000,
+                     "a");
+        ReportPage copy;
+        copy.AddText(QRectF(9, 9, 9, 9), TextAlignment::Left, QFont("Arial", 12), 0, "old");
+        copy = page;
+        page.AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, QFont("Arial", 10), 0xff000000, "b");
+        copy = copy; // a no-op, not a loss
+        QCOMPARE(copy.PaperSize, QSizeF(2100, 2970));
+        QCOMPARE(copy.Fonts.size(), 1u);
+        QCOMPARE(copy.ItemCount(), 2u);
+        const std::vector<PageItem> copied = copy.Items.ToVector();
+        QCOMPARE(copied.size(), 2u);
+        QCOMPARE(copied[0].Rect.x(), 0.5);
+        QCOMPARE(copied[0].Colour, 0xff102030u);
+        QCOMPARE(copied[1].Text, QStringLiteral("a"));
+        // The copy adds to its own drawing, and a label's fill still joins its text.
+        copy.AddFill(QRectF(1, 2, 3, 4.5), 0xff00ff00);
+        copy.AddText(QRectF(1, 2, 3, 4.5), TextAlignment::Left, QFont("Arial", 10), 0xff000000,
+                     "c");
+        QCOMPARE(copy.RecordCount(), 2u);
+        QCOMPARE(copy.Items.ToVector().back().Text, QStringLiteral("c"));
+
+        ReportPage moved;
+        moved.AddFill(QRectF(9, 9, 9, 9), 0);
+        moved = std::move(page);
+        QCOMPARE(moved.ItemCount(), 3u);
+        QCOMPARE(moved.RecordCount(), 2u);
+        QCOMPARE(moved.Items.ToVector().back().Text, QStringLiteral("b"));
+        QCOMPARE(moved.PaperSize, QSizeF(2100, 2970));
+        QCOMPARE(page.ItemCount(), 0u);
+        QCOMPARE(page.RecordCount(), 0u);
     }
 };
 
