@@ -4,13 +4,17 @@
 // needs to measure and record the same text runs, and beside Qt's PDF writer drawing the same
 // runs; how soon the first page is handed over; and what the built pages hold in memory per
 // line, there and for a report of a million directories. The report is set up as the command line
-// sets it up, with its defaults. Prints one table of medians and ratios. Exit status: 0 when every
+// sets it up, with its defaults. Then the folded report of a generated million-directory tree (3
+// levels; a 1mb threshold) against the scan of that tree in the same run: BuildTree over the
+// generated tree, which reads it in memory through the scan engine, so the scan is the engine's
+// own work without the disk's. Prints one table of medians and ratios. Exit status: 0 when every
 // pass completed with its pages, 1 when one did not, 2 for a bad command line.
 
 #include "AlternatingRace.h"
 #include "CommandLineOptions.h"
 #include "DirTree.h"
 #include "FirstPageClock.h"
+#include "FoldedWalk.h"
 #include "FixedListingOptions.h"
 #include "GeneratedTreeEnumerator.h"
 #include "MachineLoad.h"
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -38,15 +43,19 @@ constexpr double kPdfTarget = 0.6;          // times Qt's PDF writer drawing the
 constexpr double kFirstPageTargetMs = 50;   // a preview shows page 1 this soon
 constexpr double kBytesPerLineTarget = 120; // page memory per detail line beyond its name
 constexpr int kLayoutDpi = 96;              // as the command line lays out
+constexpr double kFoldedTarget = 1.0;       // times the scan of the same tree
+constexpr std::int64_t kFoldedTreeDirs = 1'000'000;
 
 struct ReportBenchOptions {
     int Rounds = 5;
     bool Quick = false;
+    bool FoldedOnly = false;
 };
 
-const char* const kUsage = "usage: tarn_bench_report [--rounds N] [--quick]\n"
+const char* const kUsage = "usage: tarn_bench_report [--rounds N] [--quick] [--folded]\n"
                            "  --rounds N  timed rounds of each contender on each size (default 5)\n"
-                           "  --quick     trees of 200 and 2,000 lines and 1 round, a smoke run\n";
+                           "  --quick     trees of 200 and 2,000 lines and 1 round, a smoke run\n"
+                           "  --folded    the folded report against the scan alone\n";
 
 bool Parse(int argc, char** argv, ReportBenchOptions& options) {
     bool roundsGiven = false;
@@ -54,6 +63,8 @@ bool Parse(int argc, char** argv, ReportBenchOptions& options) {
         const std::string_view arg = argv[i];
         if (arg == "--quick") {
             options.Quick = true;
+        } else if (arg == "--folded") {
+            options.FoldedOnly = true;
         } else if (arg == "--rounds" && i + 1 < argc) {
             const std::string_view value = argv[++i];
             const auto [end, error] =
@@ -253,6 +264,78 @@ std::string MillionLineMemory(std::int64_t lines) {
     return MemoryLine(SizeLabel(lines), lines, memory);
 }
 
+// The folded report of one generated tree beside its scan: each round scans the tree anew (timed:
+// BuildTree alone, the release not) and runs a folded pass into page drawings under each rule.
+// False when a pass failed.
+bool RaceFolded(std::int64_t dirs, int rounds, ResultTable& table) {
+    std::cerr << "tarn_bench_report: folded report of " << dirs << " directories, " << rounds
+              << " rounds" << std::endl;
+    struct Rule {
+        std::string Name;
+        FoldRules Rules;
+        TimingSamples Pass;
+        TimingSamples FirstPage;
+        std::size_t Pages = 0;
+        std::int64_t Lines = 0;
+    };
+    std::vector<Rule> rules{{"folded pass, 3 levels", {3, 0}, {}, {}, 0},
+                            {"folded pass, under 1mb hidden", {0, std::int64_t{1} << 20}, {}, {}, 0}};
+    TimingSamples scan;
+    bool ok = true;
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (int round = 0; round <= rounds; ++round) { // round 0 warms up
+        DirTree tree;
+        GeneratedTreeEnumerator generated(dirs);
+        const Clock::time_point scanStart = Clock::now();
+        tree.BuildTree("generated", generated);
+        const double scanMs = msSince(scanStart);
+        if (round > 0)
+            scan.Add(scanMs);
+        BenchReport report(tree);
+        if (round == 0) {
+            for (Rule& rule : rules) {
+                FoldedWalk walk(*tree.Root(), true, rule.Rules);
+                for (FoldedItem item; walk.Next(item);)
+                    ++rule.Lines;
+            }
+        }
+        for (Rule& rule : rules) {
+            report.Form().SetFoldRules(rule.Rules);
+            FirstPageClock clock;
+            const Clock::time_point passStart = Clock::now();
+            clock.Start();
+            const auto result = report.Form().QR.Run(clock);
+            const double passMs = msSince(passStart);
+            if (const auto error = CheckPass(result, clock)) {
+                std::cout << rule.Name << ": FAILED: " << *error << "\n";
+                ok = false;
+                continue;
+            }
+            rule.Pages = clock.Pages().size();
+            if (round > 0) {
+                rule.Pass.Add(passMs);
+                rule.FirstPage.Add(clock.FirstPageMs());
+            }
+        }
+        tree.ReleaseTree();
+    }
+    const std::string group = std::to_string(dirs / 1000) + "k dirs folded";
+    table.Add(group, "scan (BuildTree, in memory)", scan, ResultTable::RowOptions::PerSecond(dirs));
+    for (const Rule& rule : rules) {
+        if (rule.Pass.Empty())
+            continue;
+        table.Add(group, rule.Name, rule.Pass, ResultTable::RowOptions::Ratio(kFoldedTarget));
+        table.Add(group, rule.Name + ", page 1", rule.FirstPage,
+                  ResultTable::RowOptions::WithinMs(kFirstPageTargetMs));
+        std::cout << group << ": " << rule.Name << ": " << rule.Lines << " lines on " << rule.Pages
+                  << " pages\n";
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -281,10 +364,11 @@ int main(int argc, char** argv) {
     ResultTable table;
     bool ok = true;
     std::vector<std::string> memoryLines;
-    for (const std::int64_t lines : sizes)
+    for (const std::int64_t lines : options.FoldedOnly ? std::vector<std::int64_t>{} : sizes)
         ok = RaceSize(lines, options.Rounds, folder.path(), table, memoryLines) && ok;
-    if (!options.Quick)
+    if (!options.Quick && !options.FoldedOnly)
         memoryLines.push_back(MillionLineMemory(1'000'000));
+    ok = RaceFolded(options.Quick ? 20'000 : kFoldedTreeDirs, options.Rounds, table) && ok;
 
     std::cout << "at the end: " << MachineLoad::Text() << "\n\n";
     table.Print(std::cout);

@@ -10,6 +10,7 @@
 
 #include "AlternatingRace.h"
 #include "BenchOptions.h"
+#include "CliOutputRace.h"
 #include "DefaultScanWorkers.h"
 #include "DirTree.h"
 #include "ExternalCommand.h"
@@ -19,6 +20,7 @@
 #include "ParallelFloorWalk.h"
 #include "PosixDirEnumerator.h"
 #include "ResultTable.h"
+#include "ScanControl.h"
 #include "ScanMemoryProbe.h"
 #include "ScanTotals.h"
 #include "SyntheticTree.h"
@@ -114,11 +116,16 @@ struct CountedTotals {
 
 // The first call is the race's untimed warm-up: it alone reads the totals, so that no timed
 // round includes them.
-AlternatingRace::Run TarnScan(const std::string& path, unsigned threads, ScanTotals& totals) {
+// With `peaks`, the most workers each run had at once (the default's count adapts) are appended.
+AlternatingRace::Run TarnScan(const std::string& path, unsigned threads, ScanTotals& totals,
+                              std::vector<unsigned>* peaks = nullptr) {
     auto warmedUp = std::make_shared<bool>(false);
-    return [path, threads, &totals, warmedUp]() -> std::optional<std::string> {
+    return [path, threads, &totals, warmedUp, peaks]() -> std::optional<std::string> {
         DirTree tree;
-        tree.BuildTree(path, threads);
+        ScanControl control;
+        tree.BuildTree(path, threads, &control);
+        if (peaks != nullptr)
+            peaks->push_back(control.PeakWorkers());
         if (!*warmedUp) {
             totals = RootTotals(tree);
             *warmedUp = true;
@@ -151,7 +158,16 @@ std::string ThreadsName(const std::string& what, unsigned threads) {
 }
 
 std::string DefaultWorkersName() {
-    return "tarn scan, default (" + std::to_string(DefaultScanWorkers()) + ")";
+    const ScanWorkerCount count = DefaultScanWorkerCount();
+    return "tarn scan, default (" + std::to_string(count.Start) +
+           (count.Adapts() ? " to " + std::to_string(count.Most) : std::string()) + ")";
+}
+
+std::string PeaksText(const std::vector<unsigned>& peaks) {
+    std::string text;
+    for (const unsigned peak : peaks)
+        text += (text.empty() ? "" : " ") + std::to_string(peak);
+    return text;
 }
 
 // The scan row with `threads` workers: the default's row when that is the default.
@@ -248,11 +264,13 @@ bool RaceScans(const BenchTree& tree, int rounds, bool listers,
     race.Add("floor", FloorScan(tree.Path, floor, counted.back().Totals));
     counted.push_back({"floor, 2 threads", {}});
     race.Add("floor, 2 threads", FloorScan(tree.Path, floor2, counted.back().Totals));
+    std::vector<unsigned> peaks; // the default's
     for (const unsigned threads : distinct) {
         counted.push_back({TarnRowName(threads), {}});
-        race.Add(
-            counted.back().Contender,
-            TarnScan(tree.Path, threads == defaultWorkers ? 0 : threads, counted.back().Totals));
+        const bool isDefault = threads == defaultWorkers;
+        race.Add(counted.back().Contender,
+                 TarnScan(tree.Path, isDefault ? 0 : threads, counted.back().Totals,
+                          isDefault ? &peaks : nullptr));
     }
     std::vector<std::pair<std::string, ResultTable::RowOptions>> rowOptions = {
         {TarnRowName(1), ResultTable::RowOptions::Ratio(kSerialScanTarget)},
@@ -277,7 +295,8 @@ bool RaceScans(const BenchTree& tree, int rounds, bool listers,
     const std::string loadBefore = MachineLoad::Text();
     race.Race(rounds);
     std::cout << tree.Label << ": before the scans " << loadBefore << "; after "
-              << MachineLoad::Text() << "\n";
+              << MachineLoad::Text() << "; the default's workers at their most, run by run "
+              << "(the warm-up first): " << PeaksText(peaks) << "\n";
     AddRaceToTable(table, "scan " + tree.Label, race, rowOptions);
     return ReportScanChecks(tree, race, counted);
 }
@@ -305,7 +324,8 @@ bool RaceColdScans(const BenchTree& tree, int rounds, ResultTable& table) {
     counted.push_back({manyFloorName, {}});
     race.Add(manyFloorName, FloorScan(tree.Path, manyFloor, counted.back().Totals));
     counted.push_back({DefaultWorkersName(), {}});
-    race.Add(DefaultWorkersName(), TarnScan(tree.Path, 0, counted.back().Totals));
+    std::vector<unsigned> peaks;
+    race.Add(DefaultWorkersName(), TarnScan(tree.Path, 0, counted.back().Totals, &peaks));
     const auto againstFloor = ResultTable::RowOptions::Ratio(0, manyFloorName);
     std::vector<std::pair<std::string, ResultTable::RowOptions>> rowOptions = {
         {DefaultWorkersName(), ResultTable::RowOptions::Ratio(kColdScanTarget, manyFloorName)}};
@@ -325,7 +345,8 @@ bool RaceColdScans(const BenchTree& tree, int rounds, ResultTable& table) {
     const std::string loadBefore = MachineLoad::Text();
     race.Race(rounds);
     std::cout << tree.Label << " from the device: before " << loadBefore << "; after "
-              << MachineLoad::Text() << "\n";
+              << MachineLoad::Text() << "; the default's workers at their most, run by run "
+              << "(the warm-up first): " << PeaksText(peaks) << "\n";
     AddRaceToTable(table, "cold " + tree.Label, race, rowOptions);
     return ReportScanChecks(tree, race, counted);
 }
@@ -560,6 +581,10 @@ int RunBenchmark(const BenchOptions& options) {
     if (haveTarn && Runs(options, "cli")) {
         RaceCommandLine(nested, options.Rounds, options.TarnProgram, table);
         RaceCommandLine(wide, options.Rounds, options.TarnProgram, table);
+        ok = CliOutputRace::Run(nested.Label, nested.Path, options.Rounds, options.TarnProgram,
+                                table) && ok;
+        ok = CliOutputRace::Run(million.Label, million.Path, millionRounds, options.TarnProgram,
+                                table) && ok;
     }
 
     if (Runs(options, "memory")) {

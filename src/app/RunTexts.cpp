@@ -14,6 +14,7 @@ QString Text(const std::string& utf8) {
 } // namespace
 
 void SetRunTexts(TFormReport& report, const TDirEntry& root, const RunTextValues& values) {
+    report.ForgetTreeTotals(); // a new run, a new tree
     report.QR.SetColumns(values.Columns);
     // Shrinking first makes the label take the normal font's height anew, even an equal font.
     report.QRLabelSize.SetFontPointSize(1);

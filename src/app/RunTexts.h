@@ -16,5 +16,6 @@ struct RunTextValues {
 };
 
 // Sets the report's column count, the size label's font, the caption, the date line and the two
-// summary lines of the run whose tree has `root` at its top.
+// summary lines of the run whose tree has `root` at its top; the report forgets what it kept of
+// the tree before.
 void SetRunTexts(TFormReport& report, const TDirEntry& root, const RunTextValues& values);

@@ -1,5 +1,6 @@
 #include "TFormMain.h"
 
+#include "FoldControls.h"
 #include "ReportPreview.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
@@ -197,7 +198,10 @@ void TFormMain::ButtonGoClick() {
     if (const TDirEntry* root = Tree.Root()) {
         SetRunTexts(*root);
         busy.Restore();
-        ReportPreview::Preview(FormReport_->QR, PrintSettings);
+        // The folding controls in the preview's toolbar act on the report form's rules.
+        ReportPreview::Preview(FormReport_->QR, PrintSettings, [this](ReportPreview& preview) {
+            FoldControls::AddTo(preview, *FormReport_);
+        });
     } else {
         busy.Restore();
         QMessageBox::warning(this, QApplication::applicationName(),

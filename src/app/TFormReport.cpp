@@ -13,6 +13,10 @@ constexpr double kTitleHeight = 71.4;
 constexpr double kDetailHeight = 50.3;
 constexpr double kSummaryHeight = 129.6;
 constexpr double kSummaryIndent = 63.5;
+// The folded note takes the credit line's place, and the credit line and the band's foot move
+// down by one summary line.
+constexpr double kCreditTop = 95.3;
+constexpr double kSummaryLineHeight = 45.0;
 
 const QString kCreditLine =
     QStringLiteral("tarn v" TARN_VERSION " - a small directory-tree printing tool");
@@ -58,10 +62,11 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
       SummaryBand1(SetUpBand(QR.SummaryBand(), kSummaryHeight)),
       QRLabelSummary(AddLabel(SummaryBand1, QStringLiteral("QRLabelSummary"), Arial(10, true), 10.6,
                               45.0, TextAlignment::Left, false, kSummaryIndent)),
-      QRLabelC(AddLabel(SummaryBand1, kCreditLine, Arial(6), 95.3, 29.1, TextAlignment::Left, false,
-                        kSummaryIndent)),
+      QRLabelC(AddLabel(SummaryBand1, kCreditLine, Arial(6), kCreditTop, 29.1, TextAlignment::Left,
+                        false, kSummaryIndent)),
       QRLabelSummary2(AddLabel(SummaryBand1, QStringLiteral("QRLabelSummary2"), Arial(10, true),
-                               52.9, 45.0, TextAlignment::Left, false, kSummaryIndent)),
+                               52.9, kSummaryLineHeight, TextAlignment::Left, false,
+                               kSummaryIndent)),
       Options_(options), Lines_(options, std::move(decimalSeparator)) {
     QR.SetReportTitle(QStringLiteral("tarn"));
     QR.SetColumns(3);
@@ -70,7 +75,25 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
 }
 
 void TFormReport::QRBeforePrint(bool& /*PrintReport*/) {
-    CurEntry = Lines_.First();
+    // The note is fixed with the walk, so a pass whose rules change while it runs (a print from
+    // the preview) ends with the note of the rules it printed by.
+    ShowFoldedNote();
+    Folded_.reset();
+    CurEntry = nullptr;
+    if (!Rules_.Folds()) {
+        CurEntry = Lines_.First();
+        return;
+    }
+    const TDirEntry* root = Lines_.Root();
+    if (root == nullptr) {
+        Folded_.emplace(Lines_, Rules_);
+        return;
+    }
+    if (!Totals_ || TotalsRoot_ != root) {
+        Totals_ = std::make_shared<const SubtreeTotals>(*root);
+        TotalsRoot_ = root;
+    }
+    Folded_.emplace(Lines_, Rules_, Totals_);
 }
 
 void TFormReport::QRNeedData(bool& MoreData) {
@@ -78,19 +101,54 @@ void TFormReport::QRNeedData(bool& MoreData) {
     // its own font, lower or higher than the line before.
     QRLabelDir.SetFontPointSize(1);
     QRLabelDir.SetHeightPixels(1);
+    if (Folded_) {
+        DetailLine line;
+        MoreData = Folded_->Next(line);
+        if (MoreData)
+            ShowLine(line);
+        return;
+    }
     if (CurEntry == nullptr) {
         MoreData = false;
         return;
     }
-    const DetailLine line = Lines_.Line(*CurEntry);
+    ShowLine(Lines_.Line(*CurEntry));
+    CurEntry = Lines_.Next(*CurEntry);
+    MoreData = true;
+}
+
+void TFormReport::ShowLine(const DetailLine& line) {
     QRLabelDir.SetFont(line.Font == DetailLine::FontClass::Special ? Options_.FontDialogSpecial()
                                                                    : Options_.FontDialogNormal());
     QRLabelDir.SetLeftPixels(line.Left);
     QRLabelDir.SetCaption(QFile::decodeName(QByteArray::fromStdString(line.Name)));
     DetailBand.SetHeight(QRLabelDir.Height());
     QRLabelSize.SetCaption(QString::fromStdString(line.Figures));
-    CurEntry = Lines_.Next(*CurEntry);
-    MoreData = true;
+}
+
+void TFormReport::SetFoldRules(const FoldRules& rules) {
+    Rules_ = rules;
+}
+
+void TFormReport::ShowFoldedNote() {
+    const bool folds = Rules_.Folds();
+    if (QRLabelFolded == nullptr) {
+        if (!folds)
+            return;
+        QRLabelFolded = &AddLabel(SummaryBand1, QString(), Arial(10), kCreditTop,
+                                  kSummaryLineHeight, TextAlignment::Left, false, kSummaryIndent);
+    }
+    ReportLabel& note = *QRLabelFolded;
+    note.SetCaption(QString::fromStdString(FoldedNote(Rules_)));
+    // Unfolded, the label shrinks to nothing: an auto-sized empty label would still be one pixel
+    // wide and paint over the first pixels of the credit line that it now follows.
+    note.SetHeight(folds ? kSummaryLineHeight : 0);
+    note.SetAutoSize(folds);
+    if (!folds)
+        note.SetWidth(0);
+    const double shift = folds ? kSummaryLineHeight : 0;
+    QRLabelC.SetTop(kCreditTop + shift);
+    SummaryBand1.SetHeight(kSummaryHeight + shift);
 }
 
 QString TFormReport::FiguresText(const TDirEntry& entry) const {

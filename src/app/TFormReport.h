@@ -1,10 +1,14 @@
 #pragma once
 
 #include "BandedReport.h"
+#include "FoldRules.h"
+#include "FoldedListing.h"
 #include "ListingLines.h"
 
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 class ListingOptions;
@@ -15,6 +19,10 @@ class TDirEntry;
 // report sets it on its labels in the font that the line's font class names. It reads the tree
 // and every option through ListingOptions when it needs them and keeps no state but the entry it
 // prints next.
+//
+// Under rules that fold (SetFoldRules), each pass walks the folded listing instead (FoldedListing:
+// levels, a size threshold, size order) and the summary band gets one more line that names the
+// rules; with the default rules the report is the full listing, line for line.
 class TFormReport {
 public:
     // `decimalSeparator`: the user's, read once at program start.
@@ -33,6 +41,9 @@ public:
     ReportLabel& QRLabelSummary;
     ReportLabel& QRLabelC;
     ReportLabel& QRLabelSummary2;
+    // The line naming the folding rules, below the summary lines: made by the first rules that
+    // fold, so that a report that never folds keeps its summary band as it always was.
+    ReportLabel* QRLabelFolded = nullptr;
 
     void QRBeforePrint(bool& PrintReport);
     void QRNeedData(bool& MoreData);
@@ -43,8 +54,23 @@ public:
     // The listing stage the detail lines come from, with the user's decimal separator.
     const ListingLines& Lines() const { return Lines_; }
 
+    // The rules of the passes from the next one on, each of which shows their note below the
+    // summary lines.
+    void SetFoldRules(const FoldRules& rules);
+    const FoldRules& Rules() const { return Rules_; }
+    // Folded passes keep the subtree totals of the tree they fold for the passes after them (a
+    // preview folded anew shows page 1 at once); a new run's tree needs them made anew.
+    void ForgetTreeTotals() { Totals_.reset(); }
+
 private:
+    void ShowLine(const DetailLine& line);
+    void ShowFoldedNote();
+
     const ListingOptions& Options_;
     ListingLines Lines_;
+    FoldRules Rules_;
     TDirEntry* CurEntry = nullptr; // not owned: the tree belongs to the run
+    std::optional<FoldedListing> Folded_; // the pass's folded walk, under rules that fold
+    std::shared_ptr<const SubtreeTotals> Totals_; // of TotalsRoot_'s tree, for folded passes
+    const TDirEntry* TotalsRoot_ = nullptr;
 };

@@ -22,13 +22,17 @@ enum class Effect : std::uint8_t {
     Version, // answer with the version
     Output,  // chooses the output (and, with a value, its file)
     Load,    // takes the pages from a page file
+    Printer, // names the printer of --print
     Caption, // sets the caption
     Number,  // sets a whole number within a range
     Font,    // sets a font, "FAMILY,POINTS"
     Switch,  // sets a flag
+    Levels,  // sets the folding's levels, a whole number within a range
+    Threshold, // sets the folding's size threshold
+    Order,   // sets the order of siblings
 };
 
-enum class Group : std::uint8_t { Output, Report, Other };
+enum class Group : std::uint8_t { Output, Report, Fold, Other };
 
 // One option of the command line: what parsing accepts, what --help says, and what it sets.
 struct OptionSpec {
@@ -45,9 +49,10 @@ struct OptionSpec {
     CommandLineOptions::FontChoice CommandLineOptions::*Font = nullptr; // Effect::Font
     bool CommandLineOptions::*Flag = nullptr;                           // Effect::Switch
     bool FlagValue = false;                                             // Effect::Switch
+    bool ShapesTree = false; // applies to --csv and --json too
 
     bool TakesValue() const { return !ValueName.empty(); }
-    bool ShapesReport() const { return InGroup == Group::Report; }
+    bool ShapesReport() const { return InGroup == Group::Report || InGroup == Group::Fold; }
 };
 
 using O = CommandLineOptions;
@@ -101,6 +106,16 @@ constexpr OptionSpec SwitchOption(std::string_view name, bool O::*flag, bool val
     return option;
 }
 
+// A folding rule; `shapesTree`: --csv and --json take it too.
+constexpr OptionSpec FoldOption(std::string_view name, std::string_view valueName, Effect effect,
+                                bool shapesTree, std::string_view help) {
+    OptionSpec option = ValueOption(name, valueName, Group::Fold, effect, help);
+    option.ShapesTree = shapesTree;
+    return option;
+}
+
+constexpr int kMaxLevels = 999999;
+
 constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect effect,
                                   std::string_view help) {
     OptionSpec option = ValueOption(name, {}, Group::Other, effect, help);
@@ -117,8 +132,12 @@ constexpr OptionSpec kOptions[] = {
     OutputOption("csv", {}, Output::Csv, "the scanned tree as CSV on standard output"),
     OutputOption("json", {}, Output::Json, "the scanned tree as JSON on standard output"),
     OutputOption("save", "FILE", Output::Save, "the report's pages as a page file"),
+    OutputOption("print", {}, Output::Print,
+                 "the report on the default printer (A4, job \"tarn\")"),
+    ValueOption("printer", "NAME", Group::Output, Effect::Printer,
+                "with --print: the printer NAME instead of the default"),
     ValueOption("load", "FILE", Group::Output, Effect::Load,
-                "take the pages from a saved page file (with --pdf)"),
+                "take the pages from a saved page file (with --pdf or --print)"),
 
     ValueOption("caption", "TEXT", Group::Report, Effect::Caption, "the report's caption"),
     NumberOption("columns", &O::Columns, 1, 5, "columns per page"),
@@ -136,6 +155,13 @@ constexpr OptionSpec kOptions[] = {
     SwitchOption("no-total-size", &O::TotalSize, false, "no size of each subtree"),
     SwitchOption("no-subdir-count", &O::SubdirCount, false,
                  "no subdirectory count inside the subtree size"),
+
+    FoldOption("max-depth", "N", Effect::Levels, true,
+               "print N levels, the last with the totals below"),
+    FoldOption("min-size", "S", Effect::Threshold, false,
+               "sum up subdirs under S (bytes, 64k, 100m, 2g, 1t)"),
+    FoldOption("sort", "name|size", Effect::Order, false,
+               "siblings by name, or largest subtree first"),
 
     AnswerOption("help", 'h', Effect::Help, "show this help and exit"),
     AnswerOption("version", 0, Effect::Version, "show the version and exit"),
@@ -306,20 +332,47 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
     case Effect::Switch:
         options.*option.Flag = option.FlagValue;
         break;
+    case Effect::Levels:
+        if (const std::optional<int> levels = RangedNumber(value, 1, kMaxLevels)) {
+            options.Fold.MaxLevels = *levels;
+            break;
+        }
+        return QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
+            .arg(Dashed(option))
+            .arg(kMaxLevels)
+            .arg(Display(value));
+    case Effect::Threshold:
+        if (const std::optional<std::int64_t> bytes = ParseSizeThreshold(value)) {
+            options.Fold.MinSize = *bytes;
+            break;
+        }
+        return QStringLiteral("%1 takes a size in bytes, or a number with the suffix k, m, g or "
+                              "t (100m), not \"%2\"")
+            .arg(Dashed(option), Display(value));
+    case Effect::Order:
+        if (value == "name" || value == "size") {
+            options.Fold.SiblingOrder =
+                value == "size" ? FoldRules::Order::BySize : FoldRules::Order::ByName;
+            break;
+        }
+        return QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
+            .arg(Dashed(option), Display(value));
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
     case Effect::Load:
+    case Effect::Printer:
         break;
     }
     return {};
 }
 
-// Reads every report option given, in the table's order; returns the first problem, or an empty
-// text.
-QString ReadReportOptions(const Arguments& given, CommandLineOptions& options) {
+// Reads every report option given, in the table's order (for --csv and --json only those that
+// shape the tree too); returns the first problem, or an empty text.
+QString ReadReportOptions(const Arguments& given, CommandLineOptions& options,
+                          bool treeOnly = false) {
     for (const OptionSpec& option : kOptions) {
-        if (!option.ShapesReport() || !given.IsSet(option))
+        if (!option.ShapesReport() || !given.IsSet(option) || (treeOnly && !option.ShapesTree))
             continue;
         if (const QString problem = ApplyReportOption(option, given.Value(option), options);
             !problem.isEmpty())
@@ -328,10 +381,11 @@ QString ReadReportOptions(const Arguments& given, CommandLineOptions& options) {
     return {};
 }
 
-// The first report option given, in the table's order, or nullptr.
-const OptionSpec* FirstReportOption(const Arguments& given) {
+// The first report option given, in the table's order, or nullptr; with `butTree`, the first of
+// those that do not shape --csv and --json.
+const OptionSpec* FirstReportOption(const Arguments& given, bool butTree = false) {
     for (const OptionSpec& option : kOptions) {
-        if (option.ShapesReport() && given.IsSet(option))
+        if (option.ShapesReport() && given.IsSet(option) && !(butTree && option.ShapesTree))
             return &option;
     }
     return nullptr;
@@ -374,7 +428,21 @@ QString ReadFilePath(const OptionSpec& option, const Arguments& given, std::stri
 }
 
 QString ChooseOneText() {
-    return QStringLiteral("choose one output: --pdf FILE, --text, --csv, --json or --save FILE");
+    return QStringLiteral(
+        "choose one output: --pdf FILE, --text, --csv, --json, --save FILE or --print");
+}
+
+// --printer, which only --print takes.
+QString ReadPrinter(const Arguments& given, CommandLineOptions& options) {
+    const OptionSpec& printer = OptionDoing(Effect::Printer);
+    if (!given.IsSet(printer))
+        return {};
+    if (options.Mode != Output::Print)
+        return QStringLiteral("--printer NAME needs --print");
+    if (given.Value(printer).empty())
+        return QStringLiteral("--printer needs a printer name");
+    options.PrinterName = Display(given.Value(printer));
+    return {};
 }
 
 CommandLine::Parsed ParseLoad(const Arguments& given,
@@ -383,20 +451,25 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     const OptionSpec& load = OptionDoing(Effect::Load);
     if (given.Value(load).empty())
         return Failure(QStringLiteral("--load needs a file name"));
-    if (outputs.size() != 1 || outputs.front()->Mode != Output::Pdf)
-        return Failure(QStringLiteral("--load FILE needs --pdf FILE and no other output"));
+    const bool pagesOnly = outputs.size() == 1 && (outputs.front()->Mode == Output::Pdf ||
+                                                    outputs.front()->Mode == Output::Print);
+    if (!pagesOnly)
+        return Failure(
+            QStringLiteral("--load FILE needs --pdf FILE or --print, and no other output"));
     if (!given.Positional.empty())
         return Failure(QStringLiteral("--load FILE takes no DIR, but \"%1\" was given")
                            .arg(Display(given.Positional.front())));
     if (const OptionSpec* option = FirstReportOption(given))
         return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
                            .arg(Dashed(*option)));
-    options.Mode = Output::Pdf;
-    for (const auto& [option, path] :
-         {std::pair{&load, &options.LoadPath}, std::pair{outputs.front(), &options.OutputPath}}) {
-        if (const QString problem = ReadFilePath(*option, given, *path); !problem.isEmpty())
-            return Failure(problem);
-    }
+    options.Mode = outputs.front()->Mode;
+    QString problem = ReadFilePath(load, given, options.LoadPath);
+    if (problem.isEmpty() && options.Mode == Output::Pdf)
+        problem = ReadFilePath(*outputs.front(), given, options.OutputPath);
+    if (problem.isEmpty())
+        problem = ReadPrinter(given, options);
+    if (!problem.isEmpty())
+        return Failure(problem);
     return {CommandLine::Action::Run, options, {}};
 }
 
@@ -415,10 +488,17 @@ QString DefaultText(const OptionSpec& option) {
         const CommandLineOptions::FontChoice& font = defaults.*option.Font;
         return QStringLiteral(" (\"%1,%2\")").arg(font.Family).arg(font.Points);
     }
+    case Effect::Levels:
+        return QStringLiteral(" (all)");
+    case Effect::Threshold:
+        return QStringLiteral(" (none)");
+    case Effect::Order:
+        return QStringLiteral(" (name)");
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
     case Effect::Load:
+    case Effect::Printer:
     case Effect::Switch:
         break;
     }
@@ -476,6 +556,8 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
             !problem.isEmpty())
             return Failure(problem);
     }
+    if (const QString problem = ReadPrinter(given, options); !problem.isEmpty())
+        return Failure(problem);
     if (given.Positional.empty())
         return Failure(QStringLiteral("missing DIR, the directory to list"));
     if (given.Positional.size() > 1)
@@ -485,12 +567,12 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
 
     const bool treeFormat = options.Mode == Output::Csv || options.Mode == Output::Json;
     if (treeFormat) {
-        if (const OptionSpec* option = FirstReportOption(given))
+        if (const OptionSpec* option = FirstReportOption(given, true))
             return Failure(QStringLiteral("%1 does not apply to %2: it writes the tree itself")
                                .arg(Dashed(*option), Dashed(output)));
-    } else if (const QString problem = ReadReportOptions(given, options); !problem.isEmpty()) {
-        return Failure(problem);
     }
+    if (const QString problem = ReadReportOptions(given, options, treeFormat); !problem.isEmpty())
+        return Failure(problem);
     return {Action::Run, options, {}};
 }
 
@@ -501,9 +583,10 @@ QString CommandLine::VersionText() {
 QString CommandLine::HelpText() {
     return QStringLiteral("Usage: tarn [OPTIONS] DIR --pdf FILE\n"
                           "       tarn [OPTIONS] DIR --text\n"
-                          "       tarn DIR --csv | --json\n"
+                          "       tarn [--max-depth N] DIR --csv | --json\n"
                           "       tarn [OPTIONS] DIR --save FILE\n"
-                          "       tarn --load FILE --pdf FILE\n"
+                          "       tarn [OPTIONS] DIR --print [--printer NAME]\n"
+                          "       tarn --load FILE --pdf FILE | --print [--printer NAME]\n"
                           "Lists the directory tree below DIR. Without arguments, tarn opens its "
                           "window.\n"
                           "\n"
@@ -511,11 +594,20 @@ QString CommandLine::HelpText() {
            HelpGroup(Group::Output) +
            QStringLiteral("\n"
                           "Report options, defaults as in the window:\n") +
-           HelpGroup(Group::Report) + QStringLiteral("\n") + HelpGroup(Group::Other) +
+           HelpGroup(Group::Report) +
+           QStringLiteral("\n"
+                          "Folding, for a whole disk on a few pages: the subdirectories under\n"
+                          "--min-size are summed up in one \"(K more)\" line after their siblings.\n"
+                          "The report and --text follow all three; --csv and --json take\n"
+                          "--max-depth alone (rows below it left out, every total intact), as the\n"
+                          "other two shape only the report.\n") +
+           HelpGroup(Group::Fold) + QStringLiteral("\n") + HelpGroup(Group::Other) +
            QStringLiteral(
                "\n"
                "Directories below DIR that cannot be read are left out of the listing and named\n"
-               "on standard error. Exit status: 0 when the output is written, 1 when DIR cannot\n"
-               "be read or a file cannot be loaded or written, 2 for a bad command line.\n"
+               "on standard error. Exit status: 0 when the output is written (or the job is\n"
+               "with the spooler), 1 when DIR cannot be read, a file cannot be loaded or\n"
+               "written, or there is no such printer or it refuses the job, 2 for a bad\n"
+               "command line.\n"
                "See tarn(1).\n");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FoldRules.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 // parser and the text, CSV and JSON modes never touch the font system. Paths keep the bytes of
 // their arguments; the caption and the font families are texts, decoded for display.
 struct CommandLineOptions {
-    enum class Output : std::uint8_t { Pdf, Text, Csv, Json, Save };
+    enum class Output : std::uint8_t { Pdf, Text, Csv, Json, Save, Print };
 
     // A font as the command line names it: "FAMILY,POINTS".
     struct FontChoice {
@@ -23,6 +25,7 @@ struct CommandLineOptions {
     std::string Dir;        // the starting directory, the bytes exactly as given
     std::string OutputPath; // --pdf or --save; empty for the modes that write standard output
     std::string LoadPath;   // --load: pages come from this page file instead of a scan
+    QString PrinterName;    // --printer: the queue that --print prints on; empty: the default
 
     QString Caption = QStringLiteral("directory listing");
     int Columns = 2;   // 1..5
@@ -40,6 +43,10 @@ struct CommandLineOptions {
     bool TotalFiles = true;
     bool TotalSize = true;
     bool SubdirCount = true;
+
+    // --max-depth, --min-size, --sort: the report and --text fold by all three, --csv and --json
+    // leave out what lies below MaxLevels.
+    FoldRules Fold;
 
     bool operator==(const CommandLineOptions&) const = default;
 };

@@ -1,13 +1,12 @@
 #include "CommandLineRun.h"
 
-#include "CollectingPageSink.h"
 #include "CommandLine.h"
 #include "DirTree.h"
 #include "FixedListingOptions.h"
 #include "ListingLines.h"
 #include "ListingTextWriter.h"
 #include "PageFile.h"
-#include "PdfExport.h"
+#include "PageOutputs.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
 #include "SizeStr.h"
@@ -30,7 +29,6 @@
 namespace {
 
 using Output = CommandLineOptions::Output;
-using PageList = std::vector<std::shared_ptr<const ReportPage>>;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
@@ -136,6 +134,8 @@ void KeepCriticalMessages(QtMsgType type, const QMessageLogContext& /*context*/,
 // platform whatever the environment names, since they show nothing and must run without a
 // display.
 int WithGuiApplication(const std::function<int()>& work) {
+    if (QCoreApplication::instance() != nullptr) // made already, for a print's early check
+        return work();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(KeepCriticalMessages);
     char name[] = "tarn";
@@ -145,13 +145,8 @@ int WithGuiApplication(const std::function<int()>& work) {
     return work();
 }
 
-int WritePages(Output mode, const std::string& path, const PageList& pages, const QString& title) {
-    QString error;
-    if (mode == Output::Save) {
-        error = PageFile::Save(FileName(path), pages).Error;
-    } else {
-        error = PdfExport::Write(FileName(path), pages, title).Error;
-    }
+// The outcome of a page output: its one-line failure on standard error.
+int ExitStatus(const QString& error) {
     if (error.isEmpty())
         return kExitOk;
     PrintError(error);
@@ -163,14 +158,13 @@ int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
     report.QR.SetLayoutDpi(kLayoutDpi);
+    report.SetFoldRules(options.Fold);
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
                  options.Summary});
     report.QR.SetOrientation(options.Landscape ? PageOrientation::Landscape
                                                : PageOrientation::Portrait);
-    CollectingPageSink sink;
-    report.QR.Run(sink);
-    return WritePages(options.Mode, options.OutputPath, sink.TakePages(), report.QR.ReportTitle());
+    return ExitStatus(PageOutputs::FromReport(report.QR, options));
 }
 
 // The listing as text, straight from the listing stage: no GUI application, no fonts.
@@ -179,22 +173,23 @@ int WriteText(const CommandLineOptions& options, const DirTree& tree) {
     const ListingLines lines(listing, DecimalSeparator());
     ListingTextWriter::Write(lines, *tree.Root(),
                              {options.Caption.toStdString(), options.Date, options.Summary},
-                             std::cout);
+                             std::cout, options.Fold);
     return FinishStandardOutput();
 }
 
 int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
     switch (options.Mode) {
     case Output::Csv:
-        TreeCsvWriter::Write(*tree.Root(), std::cout);
+        TreeCsvWriter::Write(*tree.Root(), std::cout, options.Fold.MaxLevels);
         return FinishStandardOutput();
     case Output::Json:
-        TreeJsonWriter::Write(*tree.Root(), std::cout);
+        TreeJsonWriter::Write(*tree.Root(), std::cout, options.Fold.MaxLevels);
         return FinishStandardOutput();
     case Output::Text:
         return WriteText(options, tree);
     case Output::Pdf:
     case Output::Save:
+    case Output::Print:
         break;
     }
     return WithGuiApplication([&] { return WritePagesOfReport(options, tree); });
@@ -219,7 +214,17 @@ int ConvertPageFile(const CommandLineOptions& options) {
             PrintError(loaded.Error);
             return kExitFailure;
         }
-        return WritePages(Output::Pdf, options.OutputPath, loaded.Pages, QStringLiteral("tarn"));
+        return ExitStatus(PageOutputs::FromPages(loaded.Pages, options, QStringLiteral("tarn")));
+    });
+}
+
+// A print checks its printer before anything is scanned or loaded: a missing or unknown printer
+// is told at once, however big the tree.
+int PrintListing(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
+    return WithGuiApplication([&] {
+        if (const QString problem = PageOutputs::PrinterProblem(options); !problem.isEmpty())
+            return ExitStatus(problem);
+        return options.LoadPath.empty() ? ScanAndList(options, scan) : ConvertPageFile(options);
     });
 }
 
@@ -242,6 +247,8 @@ int CommandLineRun::Main(const std::vector<std::string>& arguments, const Scanne
     case CommandLine::Action::Run:
         break;
     }
+    if (parsed.Options.Mode == Output::Print)
+        return PrintListing(parsed.Options, scan);
     if (!parsed.Options.LoadPath.empty())
         return ConvertPageFile(parsed.Options);
     return ScanAndList(parsed.Options, scan);

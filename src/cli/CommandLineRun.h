@@ -8,8 +8,9 @@ class DirTree;
 class ScanControl;
 
 // One run of the command line, from the arguments to the exit status: 0 when the output is
-// written, 1 when the starting directory cannot be read or a file cannot be loaded or written,
-// 2 for a bad command line. Messages go to standard error, one line each, each beginning with
+// written (for --print: the job is with the spooler), 1 when the starting directory cannot be
+// read, a file cannot be loaded or written, or the printer is missing or refuses the job, 2 for a
+// bad command line. Messages go to standard error, one line each, each beginning with
 // "tarn: ".
 //
 // Every output scans the same way: the scan engine with one worker per core, while this thread
@@ -18,8 +19,9 @@ class ScanControl;
 // (the first ones, then how many more); the listing is written all the same.
 //
 // The GUI application, and with it the font system, is created only for the modes that lay out
-// pages (--pdf, --save, --load), always on the offscreen platform; a bad command line, --help,
-// --version, --text, --csv and --json never start it.
+// pages (--pdf, --save, --print, --load), always on the offscreen platform; a bad command line,
+// --help, --version, --text, --csv and --json never start it. --print starts it before the scan,
+// to check its printer first.
 class CommandLineRun {
 public:
     // Scans `dir` into `tree`, with `control` watching.

@@ -30,22 +30,27 @@ template <class Visit> void ForEachInSubtree(const TDirEntry& e, Visit visit) {
 
 } // namespace
 
+SubtreeSums SubtreeTotalsOf(const TDirEntry& e) {
+    SubtreeSums sums;
+    sums.Subdirs = -1; // e itself is not counted
+    ForEachInSubtree(e, [&sums](const TDirEntry& d) {
+        sums.Files = SaturatingAdd(sums.Files, d.Files);
+        sums.Bytes = SaturatingAdd(sums.Bytes, d.Bytes);
+        ++sums.Subdirs;
+    });
+    return sums;
+}
+
 std::int64_t TotalFileCount(const TDirEntry& e) {
-    std::int64_t total = 0;
-    ForEachInSubtree(e, [&total](const TDirEntry& d) { total = SaturatingAdd(total, d.Files); });
-    return total;
+    return SubtreeTotalsOf(e).Files;
 }
 
 std::int64_t TotalSize(const TDirEntry& e) {
-    std::int64_t total = 0;
-    ForEachInSubtree(e, [&total](const TDirEntry& d) { total = SaturatingAdd(total, d.Bytes); });
-    return total;
+    return SubtreeTotalsOf(e).Bytes;
 }
 
 std::int64_t TotalSubdirCount(const TDirEntry& e) {
-    std::int64_t total = -1; // e itself is not counted
-    ForEachInSubtree(e, [&total](const TDirEntry&) { ++total; });
-    return total;
+    return SubtreeTotalsOf(e).Subdirs;
 }
 
 int CompareEntryNames(const TDirEntry& a, const TDirEntry& b) {

@@ -26,8 +26,17 @@ public:
     bool HasSubDirs() const { return SubDirs && !SubDirs->empty(); }
 };
 
+// The three totals of an entry's subtree, the entry's own files included.
+struct SubtreeSums {
+    std::int64_t Files = 0;
+    std::int64_t Bytes = 0;
+    std::int64_t Subdirs = 0; // entries below the entry, at any depth
+};
+
 // The aggregates are computed on every call; nothing is cached in the entries.
 std::int32_t EntryDepth(const TDirEntry& e);
+// All three totals from one walk of the subtree: a line that shows them all walks it once.
+SubtreeSums SubtreeTotalsOf(const TDirEntry& e);
 std::int64_t TotalFileCount(const TDirEntry& e);
 std::int64_t TotalSize(const TDirEntry& e);
 std::int64_t TotalSubdirCount(const TDirEntry& e);

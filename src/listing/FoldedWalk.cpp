@@ -5,7 +5,11 @@
 #include <algorithm>
 
 FoldedWalk::FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& rules)
-    : rules_(rules), totals_(root), root_(root) {
+    : FoldedWalk(root, withRoot, rules, std::make_shared<const SubtreeTotals>(root)) {}
+
+FoldedWalk::FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& rules,
+                       std::shared_ptr<const SubtreeTotals> totals)
+    : rules_(rules), totalsHeld_(std::move(totals)), totals_(*totalsHeld_), root_(root) {
     // Without its line the root still gets one when it has no subdirectory entries, one level
     // above the top printed level, as the unfolded listing does.
     if (withRoot || !root.HasSubDirs()) {

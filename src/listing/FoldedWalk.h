@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One line of a folded listing: a directory's line, or the line that stands for the siblings
@@ -30,12 +31,15 @@ struct FoldedItem {
 // The lines of a folded listing in print order: pre-order, siblings in the rules' order, each
 // group of siblings that the threshold hid summed up in one line after the last printed sibling.
 // Hidden subtrees and everything below the level limit are never walked: the totals come from one
-// pass over the tree (SubtreeTotals), made when the walk is constructed.
+// pass over the tree (SubtreeTotals), made when the walk is constructed or handed in by a caller
+// that keeps it for several walks over the same tree (each pass of a preview).
 //
-// contract: the tree stays unchanged while the walk lives.
+// contract: the tree stays unchanged while the walk lives; handed-in totals are `root`'s.
 class FoldedWalk {
 public:
     FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& rules);
+    FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& rules,
+               std::shared_ptr<const SubtreeTotals> totals);
 
     // contract: fills `item` with the next line and answers true, or answers false at the end.
     bool Next(FoldedItem& item);
@@ -58,7 +62,8 @@ private:
     FoldedItem LineOf(const Child& child, int level) const;
 
     FoldRules rules_;
-    SubtreeTotals totals_;
+    std::shared_ptr<const SubtreeTotals> totalsHeld_;
+    const SubtreeTotals& totals_;
     std::vector<Group> groups_;
     bool rootPending_ = false;
     int rootLevel_ = 0;

@@ -1,5 +1,6 @@
 #include "ListingLines.h"
 
+#include "FoldedWalk.h"
 #include "ListingLineOptions.h"
 #include "SizeStr.h"
 
@@ -15,7 +16,10 @@ std::string Count(std::int64_t n, const char* noun) {
     return text;
 }
 
+// Appends `part` after `separator`, or alone into an empty text; an empty part adds nothing.
 void AppendSeparated(std::string& text, const char* separator, const std::string& part) {
+    if (part.empty())
+        return;
     if (!text.empty())
         text += separator;
     text += part;
@@ -26,9 +30,13 @@ void AppendSeparated(std::string& text, const char* separator, const std::string
 ListingLines::ListingLines(const ListingLineOptions& options, std::string decimalSeparator)
     : options_(options), decimalSeparator_(std::move(decimalSeparator)) {}
 
-TDirEntry* ListingLines::First() const {
+TDirEntry* ListingLines::Root() const {
     const TDirList* list = options_.DirList();
-    TDirEntry* root = list && !list->empty() ? list->front().get() : nullptr;
+    return list && !list->empty() ? list->front().get() : nullptr;
+}
+
+TDirEntry* ListingLines::First() const {
+    TDirEntry* root = Root();
     if (root && !options_.CBroot() && root->HasSubDirs())
         return root->SubDirs->front().get();
     return root;
@@ -37,8 +45,7 @@ TDirEntry* ListingLines::First() const {
 DetailLine ListingLines::Line(const TDirEntry& entry) const {
     DetailLine line;
     line.Depth = EntryDepth(entry);
-    line.Font = line.Depth <= options_.FontDepth() ? DetailLine::FontClass::Special
-                                                   : DetailLine::FontClass::Normal;
+    line.Font = FontOf(line.Depth);
     // The top printed level sits one tab in: the root with its line, its subdirectories without.
     line.Left = (options_.CBroot() ? line.Depth : line.Depth - 1) * options_.TrackBarTab();
     line.Name = entry.Name;
@@ -50,33 +57,78 @@ TDirEntry* ListingLines::Next(const TDirEntry& entry) const {
     return NextEntry(entry, false);
 }
 
+DetailLine ListingLines::Line(const FoldedItem& item) const {
+    DetailLine line;
+    line.Left = item.Level * options_.TrackBarTab();
+    if (item.Entry == nullptr) {
+        // The hidden siblings' depth, for whoever indents by depth: one below the root's when the
+        // root has its line, and the levels count from the root's subdirectories otherwise.
+        line.Depth = options_.CBroot() ? item.Level : item.Level + 1;
+        line.Font = DetailLine::FontClass::Normal;
+        line.Name = "(" + std::to_string(item.Hidden) + " more)";
+        line.Figures = TotalsText(0, 0, item.Files, item.Bytes, item.Dirs);
+        return line;
+    }
+    const TDirEntry& entry = *item.Entry;
+    line.Depth = EntryDepth(entry);
+    line.Font = FontOf(line.Depth);
+    line.Name = entry.Name;
+    line.Figures = OwnFiguresText(entry);
+    // At the level limit the files and bytes below the line are on the page here alone.
+    const bool branches = entry.SubDirs && entry.SubDirs->size() >= 2;
+    if (branches || item.ShowsTotalsOfHidden)
+        AppendSeparated(line.Figures, ", ",
+                        TotalsText(entry.Files, entry.Bytes, item.Files, item.Bytes, item.Dirs));
+    return line;
+}
+
 std::string ListingLines::FiguresText(const TDirEntry& entry) const {
+    std::string figures = OwnFiguresText(entry);
+    // Totals only where a subtree branches: with a single subdirectory its own line says it all.
+    if (!entry.SubDirs || entry.SubDirs->size() < 2)
+        return figures;
+    // One walk of the subtree for all three totals, and none when no total is switched on.
+    if (!options_.CBtfc() && !options_.CBthd())
+        return figures;
+    const SubtreeSums sums = SubtreeTotalsOf(entry);
+    AppendSeparated(figures, ", ",
+                    TotalsText(entry.Files, entry.Bytes, sums.Files, sums.Bytes, sums.Subdirs));
+    return figures;
+}
+
+std::string ListingLines::TotalsText(std::int64_t ownFiles, std::int64_t ownBytes,
+                                     std::int64_t files, std::int64_t bytes,
+                                     std::int64_t subdirs) const {
+    std::string totals;
+    if (options_.CBtfc() && ownFiles < files)
+        totals = Count(files, "file");
+    if (options_.CBthd() && ownBytes < bytes) {
+        std::string size = '(' + SizeText(bytes);
+        if (options_.CBsdc())
+            size += " in " + std::to_string(subdirs) + " subdirs";
+        AppendSeparated(totals, " ", size + ')');
+    }
+    if (totals.empty())
+        return totals;
+    return "total: " + totals;
+}
+
+bool ListingLines::WithRootLine() const {
+    return options_.CBroot();
+}
+
+std::string ListingLines::OwnFiguresText(const TDirEntry& entry) const {
     std::string figures;
     if (options_.CBfc() && entry.Files > 0)
         figures = Count(entry.Files, "file");
     if (options_.CBhd() && entry.Bytes > 0)
         AppendSeparated(figures, " ", '(' + SizeText(entry.Bytes) + ')');
-    // Totals only where a subtree branches: with a single subdirectory its own line says it all.
-    if (!entry.SubDirs || entry.SubDirs->size() < 2)
-        return figures;
-    std::string totals;
-    if (options_.CBtfc()) {
-        const std::int64_t files = TotalFileCount(entry);
-        if (entry.Files < files)
-            totals = Count(files, "file");
-    }
-    if (options_.CBthd()) {
-        const std::int64_t bytes = TotalSize(entry);
-        if (entry.Bytes < bytes) {
-            std::string size = '(' + SizeText(bytes);
-            if (options_.CBsdc())
-                size += " in " + std::to_string(TotalSubdirCount(entry)) + " subdirs";
-            AppendSeparated(totals, " ", size + ')');
-        }
-    }
-    if (!totals.empty())
-        AppendSeparated(figures, ", ", "total: " + totals);
     return figures;
+}
+
+DetailLine::FontClass ListingLines::FontOf(int depth) const {
+    return depth <= options_.FontDepth() ? DetailLine::FontClass::Special
+                                         : DetailLine::FontClass::Normal;
 }
 
 std::string ListingLines::SizeText(std::int64_t bytes) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FoldRules.h"
+
 #include <ostream>
 #include <string>
 
@@ -9,8 +11,10 @@ class TDirEntry;
 // The listing as plain text, from the same detail lines the report prints: the caption, the date
 // line, an empty line, one line per detail line (two spaces per level below the top printed
 // level, the name, and two spaces and the figures text when there is one), an empty line, and
-// the two summary lines. Names are written as the bytes the file system gave. Needs neither a
-// GUI application nor fonts.
+// the two summary lines. A folded listing (rules that fold) has the folded walk's lines and, after
+// the summary, a line naming the rules, also when the summary is off: its totals are those of
+// the whole tree, and the reader must know that lines are left out. Names are written as the
+// bytes the file system gave. Needs neither a GUI application nor fonts.
 class ListingTextWriter {
 public:
     struct Texts {
@@ -23,5 +27,5 @@ public:
 
     // contract: `root` is the root of the tree that `lines` walks.
     static void Write(const ListingLines& lines, const TDirEntry& root, const Texts& texts,
-                      std::ostream& out);
+                      std::ostream& out, const FoldRules& rules = {});
 };

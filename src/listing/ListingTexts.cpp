@@ -20,6 +20,6 @@ std::string ListingTexts::SizeSummary(const TDirEntry& root, std::string_view de
 }
 
 std::string ListingTexts::CountSummary(const TDirEntry& root) {
-    return std::to_string(TotalFileCount(root)) + " files, " +
-           std::to_string(TotalSubdirCount(root)) + " subdirs";
+    const SubtreeSums sums = SubtreeTotalsOf(root);
+    return std::to_string(sums.Files) + " files, " + std::to_string(sums.Subdirs) + " subdirs";
 }

@@ -50,15 +50,22 @@ private:
 
 } // namespace
 
-void TreeCsvWriter::Write(const TDirEntry& root, std::ostream& out) {
+void TreeCsvWriter::Write(const TDirEntry& root, std::ostream& out, int maxDepth) {
     const SubtreeTotals totals(root);
     out << "path,depth,files,bytes,total_files,total_bytes,subdirs\r\n";
     PathBuffer path;
-    std::size_t index = 0; // the entry's pre-order number, as SubtreeTotals counts
+    // The entry's pre-order number, as SubtreeTotals counts; an entry at the depth limit is
+    // followed by the first entry after its subtree.
+    std::size_t index = 0;
+    const auto next = [&](int depth) -> const SubtreeTotals::Totals& {
+        const SubtreeTotals::Totals& subtree = totals.Of(index);
+        index += depth == maxDepth ? static_cast<std::size_t>(subtree.Entries) : 1;
+        return subtree;
+    };
     ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
-        const SubtreeTotals::Totals& subtree = totals.Of(index++);
+        const SubtreeTotals::Totals& subtree = next(depth);
         WriteField(out, path.Enter(entry, depth));
         out << ',' << depth << ',' << entry.Files << ',' << entry.Bytes << ',' << subtree.Files
             << ',' << subtree.Bytes << ',' << subtree.Entries - 1 << "\r\n";
-    });
+    }, maxDepth);
 }

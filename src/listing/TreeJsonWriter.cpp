@@ -72,20 +72,27 @@ bool IsFirstInList(const TDirEntry& entry) {
 
 } // namespace
 
-void TreeJsonWriter::Write(const TDirEntry& root, std::ostream& out) {
+void TreeJsonWriter::Write(const TDirEntry& root, std::ostream& out, int maxDepth) {
     const SubtreeTotals totals(root);
     // Each step down opens one object, each step up closes as many as the levels it climbs, so
     // no recursion is needed however deep the tree is.
     int open = 0;
-    std::size_t index = 0; // the entry's pre-order number, as SubtreeTotals counts
+    // The entry's pre-order number, as SubtreeTotals counts; an entry at the depth limit is
+    // followed by the first entry after its subtree.
+    std::size_t index = 0;
+    const auto next = [&](int depth) -> const SubtreeTotals::Totals& {
+        const SubtreeTotals::Totals& subtree = totals.Of(index);
+        index += depth == maxDepth ? static_cast<std::size_t>(subtree.Entries) : 1;
+        return subtree;
+    };
     ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
         for (; open >= depth; --open)
             out << "]}";
         if (!IsFirstInList(entry))
             out << ',';
-        OpenEntry(out, entry, totals.Of(index++));
+        OpenEntry(out, entry, next(depth));
         open = depth;
-    });
+    }, maxDepth);
     for (; open > 0; --open)
         out << "]}";
     out << '\n';

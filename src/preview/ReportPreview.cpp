@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "PageFile.h"
+#include "PageFileSink.h"
 #include "PdfExport.h"
 #include "ReportPrintJob.h"
 
@@ -46,12 +47,15 @@ QString WithSuffix(const QString& path, const QString& chosenFilter) {
 
 } // namespace
 
-void ReportPreview::Preview(BandedReport& report, ReportPrintSettings& settings) {
+void ReportPreview::Preview(BandedReport& report, ReportPrintSettings& settings,
+                            const SetUp& setUp) {
     QCoreApplication::processEvents();
     if (report.IsRunning())
         return;
     report.SetOrientation(settings.Orientation);
     ReportPreview window(report, settings);
+    if (setUp)
+        setUp(window);
     window.showMaximized();
     // A cancelled pass is discarded with its window.
     if (window.Build() == BandedReport::PassResult::Cancelled)
@@ -68,6 +72,7 @@ ReportPreview::ReportPreview(BandedReport& report, ReportPrintSettings& settings
       ZoomGroup_(new QActionGroup(this)), PageLabel_(new QLabel), PrintStatusLabel_(new QLabel),
       BuildingLabel_(new QLabel) {
     ui.setupUi(this);
+    ui.OwnToolBar->hide(); // until the owner puts something there
     setWindowTitle(Report_.ReportTitle());
     ui.Pages->SetLayoutDpi(Report_.LayoutDpi());
     PageLabel_->setObjectName(QStringLiteral("PageLabel"));
@@ -93,11 +98,47 @@ BandedReport::PassResult ReportPreview::Build() {
     Building_ = true;
     UpdateActions();
     UpdateStatus();
-    const BandedReport::PassResult result = Report_.Run(*this);
+    BandedReport::PassResult result = Report_.Run(*this);
+    // A regeneration asked for during the pass cancelled it: the pages go, and a new pass starts
+    // from page 1, until one runs to its end or the window closes.
+    while (RegenerationPending_ && !Closed_) {
+        RegenerationPending_ = false;
+        DropPages();
+        result = Report_.Run(*this);
+    }
+    RegenerationPending_ = false;
     Building_ = false;
     UpdateActions();
     UpdateStatus();
     return result;
+}
+
+void ReportPreview::Regenerate() {
+    if (Closed_)
+        return;
+    if (Building_ || Printing_) {
+        // Build or Print runs the new pass once the one under way has returned.
+        RegenerationPending_ = true;
+        if (Building_)
+            Report_.Cancel();
+        return;
+    }
+    DropPages();
+    Build();
+}
+
+void ReportPreview::DropPages() {
+    Pages_.clear();
+    Loaded_ = false;
+    Current_ = 0;
+    ShowPage(0);
+}
+
+void ReportPreview::AddToolBarWidget(QWidget* widget) {
+    if (!ui.OwnToolBar->actions().isEmpty())
+        ui.OwnToolBar->addSeparator();
+    ui.OwnToolBar->addWidget(widget);
+    ui.OwnToolBar->show();
 }
 
 void ReportPreview::WaitUntilClosed() {
@@ -137,6 +178,10 @@ void ReportPreview::Print() {
     // Without any printer Print does nothing and says nothing, as before a printer is installed.
     if (result.Status == ReportPrintJob::Result::Outcome::Failed)
         ShowPrintStatus(result.Error);
+    if (RegenerationPending_) {
+        RegenerationPending_ = false;
+        Regenerate();
+    }
 }
 
 QString ReportPreview::PrintStatus() const {
@@ -151,9 +196,16 @@ void ReportPreview::ApplyPrinterSetup(const ReportPrintSettings& chosen) {
 bool ReportPreview::SaveTo(const QString& path) {
     if (Building_ || Pages_.empty())
         return false;
-    const QString error = IsPdfPath(path)
-                              ? PdfExport::Write(path, Pages_, Report_.ReportTitle()).Error
-                              : PageFile::Save(path, Pages_).Error;
+    QString error;
+    if (IsPdfPath(path)) {
+        error = PdfExport::Write(path, Pages_, Report_.ReportTitle()).Error;
+    } else {
+        // Page-file version 2, page by page, as the command line's --save writes it.
+        PageFileSink file(path);
+        for (const auto& page : Pages_)
+            file.PageFinished(page);
+        error = file.Finish().Error;
+    }
     if (!error.isEmpty())
         ReportError_(error);
     return error.isEmpty();

@@ -26,16 +26,23 @@ class QLabel;
 //
 // States: building (a pass is filling the window; Print, Printer setup, Save and Load are off),
 // complete, closed. Closing while a pass runs, the preview's own or a print, cancels that pass.
+//
+// The owner may put widgets of its own into the toolbar (AddToolBarWidget) and, when they change
+// what the report prints, ask for a new pass (Regenerate): the window then shows the new pages
+// from page 1, and Print and Save use them.
 class ReportPreview : public QMainWindow, private PageSink {
     Q_OBJECT
 public:
     using PageList = std::vector<std::shared_ptr<const ReportPage>>;
     using ErrorReporter = std::function<void(const QString& message)>;
+    // Called with the new window before its first pass, e.g. to add widgets to its toolbar.
+    using SetUp = std::function<void(ReportPreview& window)>;
 
     // Opens a preview of the report and returns once it has closed or the application is ending.
     // Returns at once, without effect, when the report is already in a pass. The report is laid
     // out in the settings' orientation; a confirmed printer setup stores its choices there.
-    static void Preview(BandedReport& report, ReportPrintSettings& settings);
+    static void Preview(BandedReport& report, ReportPrintSettings& settings,
+                        const SetUp& setUp = {});
 
     ReportPreview(BandedReport& report, ReportPrintSettings& settings, QWidget* parent = nullptr);
     ~ReportPreview() override;
@@ -76,7 +83,17 @@ public:
     // By default failures show in a message box over the window.
     void SetErrorReporter(ErrorReporter reporter) { ReportError_ = std::move(reporter); }
 
+    // Puts `widget` into the owner's toolbar, a row of its own below the window's (which fills a
+    // narrow screen already), after the widgets put there before; the window takes ownership.
+    void AddToolBarWidget(QWidget* widget);
+
     Ui::ReportPreview ui;
+
+public slots:
+    // Runs a new pass of the report into the window in place of the pages shown (loaded pages
+    // too), page 1 shown as soon as it exists. A pass of the preview under way is cancelled and
+    // started again; during a print the new pass follows the print. No effect once closed.
+    void Regenerate();
 
 signals:
     void Closed();
@@ -86,6 +103,8 @@ protected:
 
 private:
     void PageFinished(std::shared_ptr<const ReportPage> page) override;
+
+    void DropPages();
 
     void SetUpActions();
     void ConnectActions();
@@ -111,4 +130,5 @@ private:
     bool Printing_ = false;
     bool Loaded_ = false;
     bool Closed_ = false;
+    bool RegenerationPending_ = false; // asked for while a pass ran; done when it has ended
 };

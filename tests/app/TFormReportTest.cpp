@@ -4,6 +4,7 @@
 #include "FixtureTree.h"
 #include "PlainOptions.h"
 #include "ReportPage.h"
+#include "RunTexts.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -43,6 +44,7 @@ void BuildExample(FixtureTree& fx) {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Line>)
+Q_DECLARE_METATYPE(FoldRules)
 
 class TFormReportTest : public QObject {
     Q_OBJECT
@@ -205,6 +207,121 @@ private slots:
         const double childHeight = report.DetailBand.Height();
         QVERIFY(childHeight < rootHeight);
         QCOMPARE(childHeight, report.QRLabelDir.Height());
+        tree.ReleaseTree();
+    }
+
+    // The form under folding rules: the folded lines in place of the full listing, a "(K more)"
+    // line in the normal font whatever the font depth, and back to the full listing at the next
+    // pass once the rules fold nothing.
+    void foldedLines_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<FoldRules>("rules");
+        QTest::addColumn<QList<Line>>("expected");
+        const QString all =
+            QStringLiteral("2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)");
+        QTest::newRow("2 levels: src at the limit with the totals of lib")
+            << true << FoldRules{2, 0}
+            << QList<Line>{{10, {}, all, true},
+                           {20, "docs", "1 file (1.5kb)", true},
+                           {20, "src", "total: 3 files (2kb in 1 subdirs)", true}};
+        QTest::newRow("no root line, docs hidden, largest first")
+            << false << FoldRules{0, 2000, FoldRules::Order::BySize}
+            << QList<Line>{{10, "src", "", true},
+                           {20, "lib", "3 files (2kb)", true},
+                           {10, "(1 more)", "total: 1 file (1.5kb in 1 subdirs)", false}};
+    }
+
+    void foldedLines() {
+        QFETCH(bool, root);
+        QFETCH(FoldRules, rules);
+        QFETCH(QList<Line>, expected);
+        FixtureTree fx;
+        BuildExample(fx);
+        DirTree tree;
+        tree.BuildTree(fx.Path());
+        PlainOptions options;
+        options.List = tree.DirList.get();
+        options.Root = root;
+        options.Depth = 16;
+        options.Special = QFont(QStringLiteral("Arial"), 12, QFont::Bold);
+        for (Line& line : expected) {
+            if (line.Name.isEmpty())
+                line.Name = QString::fromStdString(fx.Path());
+        }
+        TFormReport report(options, ".");
+        report.SetFoldRules(rules);
+        QCOMPARE(Lines(report, options), expected);
+        report.SetFoldRules({});
+        QCOMPARE(Lines(report, options).size(), root ? 4 : 3);
+        tree.ReleaseTree();
+    }
+
+    // The folded note is one more line of the summary band, where the credit line was; the credit
+    // line and the band's foot move down by one line. A report that never folds keeps its band as
+    // it always was, and one that folds no more gets it back.
+    void foldedNoteBelowTheSummaryLines() {
+        FixtureTree fx;
+        BuildExample(fx);
+        DirTree tree;
+        tree.BuildTree(fx.Path());
+        PlainOptions options;
+        options.List = tree.DirList.get();
+        TFormReport report(options, ".");
+        const auto run = [&report] {
+            CollectingPageSink sink;
+            report.QR.Run(sink);
+            QStringList texts;
+            for (const auto& page : sink.Pages())
+                for (const PageItem& item : page->Items)
+                    if (item.ItemKind == PageItem::Kind::Text)
+                        texts << item.Text;
+            return texts;
+        };
+        run();
+        QVERIFY(report.QRLabelFolded == nullptr);
+        QCOMPARE(report.SummaryBand1.Height(), 129.6);
+        QCOMPARE(report.QRLabelC.Top(), 95.3);
+
+        report.SetFoldRules({3, std::int64_t{100} << 20, FoldRules::Order::BySize});
+        const QStringList texts = run();
+        QVERIFY(report.QRLabelFolded != nullptr);
+        const QString note = QStringLiteral("folded: 3 levels, subdirs under 100mb, largest first");
+        QCOMPARE(report.QRLabelFolded->Caption(), note);
+        QCOMPARE(texts.last(), note); // after the summary lines and the credit line
+        QCOMPARE(report.QRLabelFolded->Top(), 95.3);
+        QCOMPARE(report.QRLabelFolded->Left(), report.QRLabelSummary2.Left());
+        QVERIFY(report.QRLabelFolded->Height() >= 45.0);
+        QCOMPARE(report.QRLabelC.Top(), 140.3);
+        QCOMPARE(report.SummaryBand1.Height(), 174.6);
+
+        report.SetFoldRules({});
+        QVERIFY(!run().contains(note));
+        QCOMPARE(report.QRLabelFolded->Width(), 0.0);
+        QCOMPARE(report.QRLabelFolded->Height(), 0.0);
+        QCOMPARE(report.QRLabelC.Top(), 95.3);
+        QCOMPARE(report.SummaryBand1.Height(), 129.6);
+        tree.ReleaseTree();
+    }
+
+    // Folded passes keep the tree's subtree totals from pass to pass; a new run makes them anew.
+    void aNewRunFoldsWithTheNewTreesTotals() {
+        FixtureTree fx;
+        BuildExample(fx);
+        DirTree tree;
+        tree.BuildTree(fx.Path());
+        PlainOptions options;
+        options.List = tree.DirList.get();
+        TFormReport report(options, ".");
+        report.SetFoldRules({2, 0});
+        const auto rootFigures = [&] {
+            SetRunTexts(report, *tree.Root(), {1, options.Normal, {}, false, true});
+            return Lines(report, options).front().Figures;
+        };
+        QCOMPARE(rootFigures(), QStringLiteral("2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)"));
+        // The same entries with other figures, as a new scan at the same addresses would give.
+        TDirEntry& docs = *tree.Root()->SubDirs->front();
+        docs.Files += 4;
+        QCOMPARE(rootFigures(), QStringLiteral("2 files (2.93kb), total: 10 files (6.43kb in 3 subdirs)"));
         tree.ReleaseTree();
     }
 

@@ -26,7 +26,7 @@ QString Describe(const CommandLineOptions& o) {
         return QStringLiteral("%1,%2").arg(f.Family).arg(f.Points);
     };
     return QStringLiteral("mode %1 dir [%2] out [%3] load [%4] caption [%5] columns %6 tab %7 "
-                          "depth %8 font [%9] special [%10] landscape %11 switches %12")
+                          "depth %8 font [%9] special [%10] landscape %11 switches %12 fold %13")
         .arg(int(o.Mode))
         .arg(Hex(o.Dir), Hex(o.OutputPath), Hex(o.LoadPath), o.Caption)
         .arg(o.Columns)
@@ -42,7 +42,11 @@ QString Describe(const CommandLineOptions& o) {
                  .arg(o.Size)
                  .arg(o.TotalFiles)
                  .arg(o.TotalSize)
-                 .arg(o.SubdirCount));
+                 .arg(o.SubdirCount))
+        .arg(QStringLiteral("%1/%2/%3")
+                 .arg(o.Fold.MaxLevels)
+                 .arg(o.Fold.MinSize)
+                 .arg(int(o.Fold.SiblingOrder)));
 }
 
 CommandLineOptions Listing(CommandLineOptions::Output mode, const char* dir) {
@@ -161,12 +165,49 @@ void CommandLineTest::acceptsGoodArguments_data() {
     QTest::newRow("a family with a comma: the last comma separates the size")
         << QByteArrayList{"data", "--text", "--font", "Odd, Family,10"} << comma;
 
+    CommandLineOptions folded = Listing(Output::Text, "data");
+    folded.Fold = {3, std::int64_t{100} << 20, FoldRules::Order::BySize};
+    QTest::newRow("folding: levels, a threshold with an upper-case suffix, size order")
+        << QByteArrayList{"data", "--text", "--max-depth", "3", "--min-size", "100M", "--sort",
+                          "size"}
+        << folded;
+    CommandLineOptions byName = Listing(Output::Pdf, "data");
+    byName.OutputPath = "r.pdf";
+    byName.Fold = {999999, 1500, FoldRules::Order::ByName};
+    QTest::newRow("folding: range end, plain bytes, name order")
+        << QByteArrayList{"data", "--pdf", "r.pdf", "--max-depth=999999", "--min-size", "1500",
+                          "--sort", "name"}
+        << byName;
+    CommandLineOptions csvDepth = Listing(Output::Csv, "data");
+    csvDepth.Fold.MaxLevels = 2;
+    QTest::newRow("csv takes --max-depth")
+        << QByteArrayList{"data", "--csv", "--max-depth", "2"} << csvDepth;
+    CommandLineOptions jsonDepth = Listing(Output::Json, "data");
+    jsonDepth.Fold.MaxLevels = 1;
+    QTest::newRow("json takes --max-depth")
+        << QByteArrayList{"data", "--max-depth", "1", "--json"} << jsonDepth;
+
     CommandLineOptions load;
     load.Mode = Output::Pdf;
     load.LoadPath = "kept.tarnpages";
     load.OutputPath = "kept.pdf";
     QTest::newRow("load") << QByteArrayList{"--load", "kept.tarnpages", "--pdf", "kept.pdf"}
                           << load;
+
+    CommandLineOptions print = Listing(Output::Print, "data");
+    print.Landscape = true;
+    QTest::newRow("print on the default printer")
+        << QByteArrayList{"data", "--print", "--landscape"} << print;
+    CommandLineOptions printer = Listing(Output::Print, "data");
+    printer.PrinterName = QStringLiteral("office 2");
+    QTest::newRow("print on a named printer")
+        << QByteArrayList{"--printer", "office 2", "data", "--print"} << printer;
+    CommandLineOptions loadPrint;
+    loadPrint.Mode = Output::Print;
+    loadPrint.LoadPath = "kept.tarnpages";
+    loadPrint.PrinterName = QStringLiteral("q");
+    QTest::newRow("load and print")
+        << QByteArrayList{"--load", "kept.tarnpages", "--print", "--printer=q"} << loadPrint;
 }
 
 void CommandLineTest::acceptsGoodArguments() {
@@ -255,6 +296,29 @@ void CommandLineTest::refusesBadArguments_data() {
         << QByteArrayList{"d", "--json", "--no-root"}
         << QStringLiteral("--no-root does not apply to --json");
 
+    const QString levels = QStringLiteral("--max-depth takes a whole number from 1 to 999999");
+    QTest::newRow("max depth 0") << QByteArrayList{"d", "--text", "--max-depth", "0"} << levels;
+    QTest::newRow("max depth x") << QByteArrayList{"d", "--text", "--max-depth", "x"} << levels;
+    QTest::newRow("max depth beyond the range")
+        << QByteArrayList{"d", "--csv", "--max-depth", "1000000"} << levels;
+    const QString size = QStringLiteral("--min-size takes a size in bytes");
+    QTest::newRow("min size 12q") << QByteArrayList{"d", "--text", "--min-size", "12q"} << size;
+    QTest::newRow("min size negative") << QByteArrayList{"d", "--text", "--min-size=-1"} << size;
+    QTest::newRow("min size empty") << QByteArrayList{"d", "--text", "--min-size", ""} << size;
+    QTest::newRow("sort colour") << QByteArrayList{"d", "--text", "--sort", "colour"}
+                                 << QStringLiteral("--sort takes \"name\" or \"size\", not "
+                                                   "\"colour\"");
+    QTest::newRow("sort is case-sensitive")
+        << QByteArrayList{"d", "--text", "--sort", "Size"} << QStringLiteral("--sort takes");
+    QTest::newRow("min size with csv") << QByteArrayList{"d", "--csv", "--min-size", "1m"}
+                                       << QStringLiteral("--min-size does not apply to --csv");
+    QTest::newRow("sort with json, after max depth")
+        << QByteArrayList{"d", "--json", "--max-depth", "2", "--sort", "size"}
+        << QStringLiteral("--sort does not apply to --json");
+    QTest::newRow("max depth with load")
+        << QByteArrayList{"--load", "k", "--pdf", "o", "--max-depth", "2"}
+        << QStringLiteral("--max-depth cannot be used with --load");
+
     QTest::newRow("load without pdf")
         << QByteArrayList{"--load", "k"} << QStringLiteral("--load FILE needs --pdf FILE");
     QTest::newRow("load with text") << QByteArrayList{"--load", "k", "--text"}
@@ -264,6 +328,21 @@ void CommandLineTest::refusesBadArguments_data() {
     QTest::newRow("load with a report option")
         << QByteArrayList{"--load", "k", "--pdf", "o", "--landscape"}
         << QStringLiteral("--landscape cannot be used with --load");
+
+    QTest::newRow("print and pdf") << QByteArrayList{"data", "--print", "--pdf", "a"} << chooseOne;
+    QTest::newRow("print with a value")
+        << QByteArrayList{"data", "--print=x"} << QStringLiteral("Unexpected value after '--print'");
+    const QString needsPrint = QStringLiteral("--printer NAME needs --print");
+    QTest::newRow("printer with pdf")
+        << QByteArrayList{"data", "--pdf", "r.pdf", "--printer", "q"} << needsPrint;
+    QTest::newRow("printer with load and pdf")
+        << QByteArrayList{"--load", "k", "--pdf", "o", "--printer", "q"} << needsPrint;
+    QTest::newRow("printer with an empty name")
+        << QByteArrayList{"data", "--print", "--printer="}
+        << QStringLiteral("--printer needs a printer name");
+    QTest::newRow("load with print and pdf")
+        << QByteArrayList{"--load", "k", "--print", "--pdf", "o"}
+        << QStringLiteral("--load FILE needs --pdf FILE or --print");
 }
 
 void CommandLineTest::refusesBadArguments() {

@@ -270,6 +270,44 @@ class OddTree(unittest.TestCase):
         self.assertIn(b"  docs", lines)
         self.assertIn(b"  with space  total: (7b)", lines)
 
+    def test_text_folded_by_levels_threshold_and_size(self):
+        out = self.succeed("data", "--text", "--no-date", "--max-depth", "2", "--min-size", "1k",
+                           "--sort", "size")
+        # src (2048 b) before docs (1536 b); the six others, all under 1kb, on one line; src at
+        # the last level shows the totals of lib below it.
+        self.assertEqual(out.split(b"\n"), [
+            b"directory listing", b"",
+            ODD_DETAIL_LINES[0],
+            b"  src  total: 3 files (2kb in 1 subdirs)",
+            b"  docs  1 file (1.5kb)",
+            b"  (6 more)  total: 1 file (7b in 8 subdirs)",
+            b"", *ODD_SUMMARY, b"folded: 2 levels, subdirs under 1kb, largest first", b""])
+
+    def test_csv_and_json_leave_out_what_lies_below_max_depth(self):
+        for depth in [1, 2]:
+            with self.subTest(depth=depth):
+                rows = list(csv.reader(io.StringIO(
+                    self.succeed("data", "--csv", "--max-depth", str(depth))
+                    .decode("utf-8", "surrogateescape"), newline="")))
+                expected = [[path.decode("utf-8", "surrogateescape"), str(d), str(n["files"]),
+                             str(n["bytes"]), str(n["total_files"]), str(n["total_bytes"]),
+                             str(n["subdirs"])]
+                            for n, path, d in preorder(self.model, b"data") if d <= depth]
+                self.assertEqual(rows[1:], expected)
+        tree = json.loads(self.succeed("data", "--json", "--max-depth", "1").decode("utf-8"))
+        self.assertEqual(tree["children"], [])
+        self.assertEqual((tree["total_files"], tree["total_bytes"], tree["subdirs"]),
+                         (7, 6591, 11))
+
+    def test_pdf_folded_names_its_rules_after_the_summary(self):
+        out = os.path.join(self.top, b"folded.pdf")
+        self.succeed("data", "--pdf", out, "--columns", "1", "--no-root", "--max-depth", "1")
+        text = pdf_text(out)
+        assert_in_order(self, text, ["docs", "1 file (1.5kb)", "src",
+                                     "total: 3 files (2kb in 1 subdirs)"] +
+                        [s.decode() for s in ODD_SUMMARY] + ["folded: 1 level"])
+        self.assertNotIn("lib", text)
+
     def test_pdf_holds_the_report(self):
         out = os.path.join(self.top, b"odd.pdf")
         self.assertEqual(self.succeed("data", "--pdf", out, "--columns", "1"), b"")
@@ -476,6 +514,12 @@ class Failures(unittest.TestCase):
             (["data", "--pdf", "out/x.pdf", "--font", "Arial"], b"--font"),
             (["data", "--pdf", "out/x.pdf", "--frobnicate"], b"Unknown option 'frobnicate'"),
             (["data", "--csv", "--no-root"], b"--no-root does not apply to --csv"),
+            (["data", "--text", "--max-depth", "0"], b"--max-depth takes a whole number"),
+            (["data", "--text", "--max-depth", "x"], b"--max-depth takes a whole number"),
+            (["data", "--text", "--min-size", "12q"], b"--min-size takes a size"),
+            (["data", "--pdf", "out/x.pdf", "--sort", "colour"], b"--sort takes"),
+            (["data", "--json", "--min-size", "1m"], b"--min-size does not apply to --json"),
+            (["data", "--csv", "--max-depth", "0"], b"--max-depth takes a whole number"),
             (["--load", "out/x", "--text"], b"--load FILE needs --pdf FILE"),
         ]
         for args, part in cases:
@@ -493,7 +537,8 @@ class Failures(unittest.TestCase):
         self.assertEqual((status, err), (0, b""))
         self.assertTrue(out.startswith(b"Usage: tarn"))
         for option in [b"--pdf", b"--text", b"--csv", b"--json", b"--save", b"--load",
-                       b"--no-subdir-count", b"--special-font"]:
+                       b"--no-subdir-count", b"--special-font", b"--max-depth N",
+                       b"--min-size S", b"--sort name|size"]:
             self.assertIn(option, out)
         self.assertEqual(self.tarn("--version"), (0, b"tarn 0.1\n", b""))
 

@@ -82,6 +82,23 @@ TEST_F(SmallTree, TotalsCoverTheWholeSubtree) {
     EXPECT_EQ(TotalSubdirCount(Child(*root, 1)), 0); // a leaf
 }
 
+// The one walk gives each entry the same three totals as the single totals, every entry its own.
+TEST_F(SmallTree, OneWalkGivesAllThreeTotals) {
+    struct Expected {
+        const TDirEntry* Entry;
+        std::int64_t Files, Bytes, Subdirs;
+    };
+    const TDirEntry& a = Child(*root, 0);
+    for (const Expected& want : {Expected{root, 6, 1331, 5}, Expected{&a, 4, 1301, 3},
+                                 Expected{&Child(a, 2), 2, 300, 0}, // a3: files only
+                                 Expected{&Child(*root, 1), 0, 0, 0}}) {
+        const SubtreeSums sums = SubtreeTotalsOf(*want.Entry);
+        EXPECT_EQ(sums.Files, want.Files) << want.Entry->Name;
+        EXPECT_EQ(sums.Bytes, want.Bytes) << want.Entry->Name;
+        EXPECT_EQ(sums.Subdirs, want.Subdirs) << want.Entry->Name;
+    }
+}
+
 TEST_F(SmallTree, DepthCountsFromTheRootAsOne) {
     EXPECT_EQ(EntryDepth(*root), 1);
     EXPECT_EQ(EntryDepth(Child(*root, 0)), 2);

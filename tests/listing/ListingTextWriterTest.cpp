@@ -41,6 +41,8 @@ class ListingTextWriterTest : public QObject {
 private slots:
     void writesTheListing_data();
     void writesTheListing();
+    void writesAFoldedListing_data();
+    void writesAFoldedListing();
 };
 
 void ListingTextWriterTest::writesTheListing_data() {
@@ -120,6 +122,72 @@ void ListingTextWriterTest::writesTheListing() {
         if (line == "date")
             line = Today();
     }
+    QCOMPARE(QByteArray::fromStdString(out.str()), Joined(expected));
+}
+
+Q_DECLARE_METATYPE(FoldRules)
+
+void ListingTextWriterTest::writesAFoldedListing_data() {
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<FoldRules>("rules");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::newRow("1 level, no root line: the note after the summary")
+        << false << true << FoldRules{1, 0}
+        << QByteArrayList{"",
+                          "",
+                          "back\\slash",
+                          "bad\xff\xfe",
+                          "docs  1 file (1.5kb)",
+                          "gap  ",
+                          "src  total: 3 files (2kb in 1 subdirs)",
+                          "with space  total: 1 file (7b in 2 subdirs)",
+                          "",
+                          "overall: 6.437kb",
+                          "7 files, 9 subdirs",
+                          "folded: 1 level"};
+    // The "(K more)" line at the top printed level has no indentation either.
+    QTest::newRow("a threshold, no root line")
+        << false << true << FoldRules{0, 100}
+        << QByteArrayList{"",
+                          "",
+                          "docs  1 file (1.5kb)",
+                          "src",
+                          "  lib  3 files (2kb)",
+                          "(4 more)  total: 1 file (7b in 6 subdirs)",
+                          "",
+                          "overall: 6.437kb",
+                          "7 files, 9 subdirs",
+                          "folded: subdirs under 100b"};
+    // Sizes: src 2048, docs 1536, "with space" 7 and the three empty ones under 100 bytes.
+    QTest::newRow("a threshold, largest first, no summary: the note all the same")
+        << true << false << FoldRules{0, 100, FoldRules::Order::BySize}
+        << QByteArrayList{"",
+                          "",
+                          "data  2 files (2.93kb), total: 7 files (6.44kb in 9 subdirs)",
+                          "  src",
+                          "    lib  3 files (2kb)",
+                          "  docs  1 file (1.5kb)",
+                          "  (4 more)  total: 1 file (7b in 6 subdirs)",
+                          "",
+                          "folded: subdirs under 100b, largest first"};
+}
+
+void ListingTextWriterTest::writesAFoldedListing() {
+    QFETCH(bool, root);
+    QFETCH(bool, summary);
+    QFETCH(FoldRules, rules);
+    QFETCH(QByteArrayList, expected);
+    HandTree tree("data", 2, 3000);
+    BuildOddTree(tree);
+    PlainLineOptions options;
+    options.List = &tree.List;
+    options.Root = root;
+    const ListingLines lines(options, ".");
+
+    std::ostringstream out;
+    ListingTextWriter::Write(lines, tree.Root(), {"", false, summary}, out, rules);
+
     QCOMPARE(QByteArray::fromStdString(out.str()), Joined(expected));
 }
 

@@ -4,12 +4,14 @@
 #include "SampleReport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <functional>
 #include <optional>
@@ -97,6 +99,11 @@ private slots:
     void aBadFileKeepsThePages();
     void printerSetupOffersThePagesBuilt();
     void confirmedPrinterSetupLaysOutItsOrientation();
+    void regenerateRunsANewPassFromPageOne_data();
+    void regenerateRunsANewPassFromPageOne();
+    void regenerateDuringAPassStartsItAgain();
+    void regenerateDuringAPrintFollowsIt();
+    void ownWidgetsGetAToolBarRowOfTheirOwn();
 };
 
 void ReportPreviewTest::initTestCase() {
@@ -370,11 +377,23 @@ void ReportPreviewTest::savedPagesLoadBack() {
         QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(path)), 3);
         return;
     }
+    const auto version = [](const QString& file) {
+        QFile saved(file);
+        const QByteArray header = saved.open(QIODevice::ReadOnly) ? saved.read(12) : QByteArray();
+        return header.size() == 12 ? qFromLittleEndian<quint32>(header.constData() + 8) : 0u;
+    };
+    // Written page by page, in version 2; a file of version 1 still loads.
+    QCOMPARE(version(path), 2u);
+    const QString first = dir.filePath(QStringLiteral("first.tarnpages"));
+    QVERIFY(PageFile::Save(first, preview.Window.Pages()).Ok());
+    QCOMPARE(version(first), 1u);
     SampleReport other(10);
     ReportPrintSettings settings;
     ReportPreview window(other.Report, settings);
     window.Build();
     QCOMPARE(window.PageCount(), 1);
+    QVERIFY(window.LoadFrom(first));
+    QCOMPARE(window.PageCount(), 3);
     QVERIFY(window.LoadFrom(path));
     QCOMPARE(window.PageCount(), 3);
     QCOMPARE(window.CurrentPage(), 1);
@@ -470,6 +489,104 @@ void ReportPreviewTest::confirmedPrinterSetupLaysOutItsOrientation() {
 
     QCOMPARE(preview.Settings, before);
     QCOMPARE(preview.Sample.Report.Page().Orientation(), PageOrientation::Landscape);
+}
+
+void ReportPreviewTest::regenerateRunsANewPassFromPageOne_data() {
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("the pass's pages") << false;
+    QTest::newRow("loaded pages") << true;
+}
+
+// The owner changed what the report prints: a new pass, its pages in place of the old ones (of a
+// file too), shown from page 1.
+void ReportPreviewTest::regenerateRunsANewPassFromPageOne() {
+    QFETCH(bool, loaded);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("listing.tarnpages"));
+    BuiltPreview preview;
+    ReportPreview& window = preview.Window;
+    if (loaded) {
+        QVERIFY(window.SaveTo(saved));
+        QVERIFY(window.LoadFrom(saved));
+    }
+    window.ShowPage(3);
+    preview.Sample.Lines = 10;
+
+    window.Regenerate();
+
+    QCOMPARE(preview.Sample.BeforePrintCalls, 2);
+    QCOMPARE(window.PageCount(), 1);
+    QCOMPARE(window.CurrentPage(), 1);
+    QCOMPARE(window.ui.Pages->Page(), window.Pages()[0].get());
+    QCOMPARE(StatusText(window), QStringLiteral("Page 1 of 1"));
+    QVERIFY(!window.ShowsLoadedPages());
+    QVERIFY(window.ui.ActionPrinterSetup->isEnabled());
+}
+
+// A regeneration asked for during the preview's pass cancels it before its next line and starts
+// again: one set of pages, from the second pass alone.
+void ReportPreviewTest::regenerateDuringAPassStartsItAgain() {
+    SampleReport sample(SampleLines);
+    ReportPrintSettings settings;
+    ReportPreview window(sample.Report, settings);
+    int lastLineOfFirstPass = 0;
+    sample.AfterLine = [&](int line) {
+        if (sample.BeforePrintCalls != 1)
+            return;
+        lastLineOfFirstPass = line;
+        if (line == 80) // page 1 is out by now
+            window.Regenerate();
+    };
+
+    QCOMPARE(window.Build(), BandedReport::PassResult::Completed);
+
+    QVERIFY2(lastLineOfFirstPass <= 81, qPrintable(QString::number(lastLineOfFirstPass)));
+    QCOMPARE(sample.BeforePrintCalls, 2);
+    QCOMPARE(sample.LinesProduced, SampleLines);
+    QCOMPARE(window.PageCount(), 3);
+    QCOMPARE(window.CurrentPage(), 1);
+    QVERIFY(!window.IsBuilding());
+}
+
+// During a print the pass onto the printer runs to its end; the new pass follows it.
+void ReportPreviewTest::regenerateDuringAPrintFollowsIt() {
+    QTemporaryDir dir;
+    BuiltPreview preview;
+    preview.Settings.OutputFileName = dir.filePath(QStringLiteral("printed.pdf"));
+    preview.Sample.AfterLine = [&](int line) {
+        if (preview.Sample.BeforePrintCalls == 2 && line == 100)
+            preview.Window.Regenerate();
+    };
+
+    preview.Window.Print();
+
+    QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(preview.Settings.OutputFileName)),
+             3);
+    QCOMPARE(preview.Sample.BeforePrintCalls, 3);
+    QCOMPARE(preview.Window.PageCount(), 3);
+    QVERIFY(!preview.Window.IsBuilding());
+}
+
+// The owner's widgets get a toolbar row of their own, shown only once there is one.
+void ReportPreviewTest::ownWidgetsGetAToolBarRowOfTheirOwn() {
+    BuiltPreview preview;
+    ReportPreview& window = preview.Window;
+    QVERIFY(!window.ui.OwnToolBar->isVisible());
+    auto* first = new QLabel(QStringLiteral("first"));
+    auto* second = new QLabel(QStringLiteral("second"));
+    window.AddToolBarWidget(first);
+    window.AddToolBarWidget(second);
+    QCoreApplication::processEvents(); // lays the new row out
+
+    const QList<QAction*> actions = window.ui.OwnToolBar->actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(window.ui.OwnToolBar->widgetForAction(actions[0]), first);
+    QVERIFY(actions[1]->isSeparator());
+    QCOMPARE(window.ui.OwnToolBar->widgetForAction(actions[2]), second);
+    QVERIFY(window.ui.OwnToolBar->isVisible());
+    QVERIFY(window.ui.OwnToolBar->y() >= window.ui.ToolBar->geometry().bottom());
+    QVERIFY(window.ui.OwnToolBar->geometry().contains(second->geometry().translated(
+        window.ui.OwnToolBar->pos())));
 }
 
 QTEST_MAIN(ReportPreviewTest)
