@@ -65,7 +65,9 @@ DetailLine ListingLines::Line(const FoldedItem& item) const {
         // root has its line, and the levels count from the root's subdirectories otherwise.
         line.Depth = options_.CBroot() ? item.Level : item.Level + 1;
         line.Font = DetailLine::FontClass::Normal;
-        line.Name = "(" + std::to_string(item.Hidden) + " more)";
+        line.Name = '(';
+        line.Name += std::to_string(item.Hidden);
+        line.Name += " more)";
         line.Figures = TotalsText(0, 0, item.Files, item.Bytes, item.Dirs);
         return line;
     }

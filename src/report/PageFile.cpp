@@ -46,8 +46,7 @@ constexpr int MaxWeight = 1000;
 constexpr qint64 MinPageBytes = 2 * 8 + 4 + 4;
 constexpr qint64 MinFontBytes = 4 + 8 + 2 + 1;
 constexpr qint64 MinItemBytes = 1 + 4 * 8 + 4;
-// Version 2: a page marker and the page's fixed fields; a fill record of one-byte numbers.
-constexpr qint64 MinPage2Bytes = 1 + 2 * 8 + 5 * 4;
+// Version 2: a fill record of one-byte numbers.
 constexpr qint64 MinRecordBytes = 1 + 1 + 4;
 constexpr qint64 EndBytes = 1 + 4 + 4;
 constexpr quint8 MarkerEnd = 0;
