@@ -67,6 +67,9 @@ def pdf_pages(path):
     return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
 
 
+@unittest.skipIf(os.environ.get("TARN_SANITIZED") == "1",
+                 "AddressSanitizer keeps freed memory in quarantine, so the peak says nothing "
+                 "about how many pages are held; the plain build checks the bound")
 class StreamedPageOutputs(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -116,6 +116,10 @@ private slots:
     }
 
     void holdsAFewPagesWhateverTheReportsSize() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine, so the peak says nothing about "
+              "how many pages are held; the plain build checks the bound");
+#endif
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QProcess child;
