@@ -203,8 +203,8 @@ QByteArray PageRecord(const PageFields& page) {
 // The whole file: header, page records, the end with the count, and a correct checksum, so that
 // what is refused is refused by its field.
 QByteArray V2File(const QByteArray& pageRecords, quint32 pageCount) {
-    QByteArray bytes = "TARNPAGE" + Le<quint32>(2) + pageRecords + QByteArray(1, '\0') +
-                       Le<quint32>(pageCount);
+    QByteArray bytes =
+        "TARNPAGE" + Le<quint32>(2) + pageRecords + QByteArray(1, '\0') + Le<quint32>(pageCount);
     return bytes + Le<quint32>(ReferenceCrc32(bytes));
 }
 QByteArray V2File(const PageFields& page) {
@@ -375,8 +375,8 @@ private slots:
         };
         const QByteArray fill = FillAt(Whole(0));
 
-        QTest::newRow("paper width not finite")
-            << Replaced(page({}, {}, 0), 13, 8, LeDouble(nan)) << "damaged: page 1: paper size out of range";
+        QTest::newRow("paper width not finite") << Replaced(page({}, {}, 0), 13, 8, LeDouble(nan))
+                                                << "damaged: page 1: paper size out of range";
         QTest::newRow("paper higher than 10 m")
             << Replaced(page({}, {}, 0), 21, 8, LeDouble(100'000.5))
             << "damaged: page 1: paper size out of range";
@@ -409,7 +409,8 @@ private slots:
         noFonts.Drawing = TextRecord("x");
         noFonts.Items = 1;
         QTest::newRow("text on a page without fonts")
-            << V2File(noFonts) << "damaged: page 1, item 1: font index 0 outside the page's 0 fonts";
+            << V2File(noFonts)
+            << "damaged: page 1, item 1: font index 0 outside the page's 0 fonts";
 
         // Counts are checked against their limit and the bytes left before they size anything.
         const QByteArray valid = V2File(PageFields{});
@@ -433,16 +434,16 @@ private slots:
         PageFields twoBytes;
         twoBytes.Drawing = QByteArray(2, '\0');
         QTest::newRow("item count just beyond the data")
-            << Patched<quint32>(V2File(twoBytes), ItemCount, 3) << "truncated: page 1: item count 3";
+            << Patched<quint32>(V2File(twoBytes), ItemCount, 3)
+            << "truncated: page 1: item count 3";
         QTest::newRow("huge drawing length") << Patched<quint32>(valid, DrawingLength, 0xffffffff)
                                              << "too large: page 1: drawing length 4294967295";
         QTest::newRow("drawing that swallows the end")
             << Patched<quint32>(valid, DrawingLength, 9) << "damaged: page 1";
-        QTest::newRow("unknown record after a page")
-            << V2File(PageRecord(PageFields{}) + "\x07", 1) << "damaged: unknown record 7 after page 1";
-        QTest::newRow("end counts too few")
-            << V2File(BlankPageRecord() + BlankPageRecord(), 1)
-            << "damaged: the end says 1 pages, the file holds 2";
+        QTest::newRow("unknown record after a page") << V2File(PageRecord(PageFields{}) + "\x07", 1)
+                                                     << "damaged: unknown record 7 after page 1";
+        QTest::newRow("end counts too few") << V2File(BlankPageRecord() + BlankPageRecord(), 1)
+                                            << "damaged: the end says 1 pages, the file holds 2";
         QTest::newRow("cut inside the end") << valid.chopped(5) << "truncated";
     }
 
@@ -480,7 +481,8 @@ private slots:
         QCOMPARE(most.Pages.size(), 100'000u);
         const PageFile::LoadResult more =
             PageFile::LoadFromBytes(V2File(pages + "\x01", 100'001), "more");
-        QVERIFY2(more.Error.endsWith(": too large: more than 100000 pages"), qPrintable(more.Error));
+        QVERIFY2(more.Error.endsWith(": too large: more than 100000 pages"),
+                 qPrintable(more.Error));
         QVERIFY(more.Pages.empty());
     }
 
@@ -495,8 +497,10 @@ private slots:
             if (const auto reason = encoder.Page(blank.get(), record))
                 QFAIL(qPrintable(QString("page %1: %2").arg(p + 1).arg(*reason)));
         }
-        QCOMPARE(Refusal(encoder.Page(blank.get(), record)), QString("too large: more than 100000 pages"));
-        QCOMPARE(Refusal(encoder.Page(blank.get(), record)), QString("an earlier page was refused"));
+        QCOMPARE(Refusal(encoder.Page(blank.get(), record)),
+                 QString("too large: more than 100000 pages"));
+        QCOMPARE(Refusal(encoder.Page(blank.get(), record)),
+                 QString("an earlier page was refused"));
         QByteArray end;
         QCOMPARE(Refusal(encoder.End(end)), QString("an earlier page was refused"));
 
@@ -620,6 +624,20 @@ private slots:
                                   "\": the file was finished already");
         QCOMPARE(ReadFile(path), bytes);
         QCOMPARE(PageFile::LoadFromBytes(bytes, "x").Pages.size(), 1u);
+    }
+
+    // A file that cannot be opened fails the sink at its first page, so that a pass can stop
+    // early, and Finish gives that reason.
+    void aSinkThatCannotOpenItsFileFailsAtOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("missing/report.tarnpages");
+        PageFileSink sink(path);
+        QVERIFY(!sink.Failed());
+        sink.PageFinished(SmallestPage());
+        QVERIFY(sink.Failed());
+        const PageFile::SaveResult saved = sink.Finish();
+        QVERIFY(saved.Error.startsWith("Cannot save \"" + QDir::toNativeSeparators(path) + "\": "));
+        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     // After a refused page the sink writes nothing more: no page gets past the first failure.

@@ -257,6 +257,7 @@ private slots:
     void loadOfMissingFileNamesIt();
     void loadOfDirectoryFails();
     void loadRefusesOversizedFileBySize();
+    void loadOfEndlessDeviceStopsAtTheLimit();
     void saveRefusesPagesThatCannotBeLoaded_data();
     void saveRefusesPagesThatCannotBeLoaded();
     void saveToUnwritablePlaceLeavesNothing_data();
@@ -478,6 +479,17 @@ void PageFileTest::loadRefusesOversizedFileBySize() {
              qPrintable(loaded.Error));
 }
 
+// A device without a size is read in chunks up to the limit, so an endless one is refused
+// rather than read until memory runs out.
+void PageFileTest::loadOfEndlessDeviceStopsAtTheLimit() {
+    if (!QFile::exists("/dev/zero"))
+        QSKIP("needs /dev/zero, an endless device");
+    const PageFile::LoadResult loaded = PageFile::Load("/dev/zero");
+    QVERIFY(loaded.Pages.empty());
+    QVERIFY2(loaded.Error.endsWith("\": too large: more than 268435456 bytes"),
+             qPrintable(loaded.Error));
+}
+
 void PageFileTest::saveRefusesPagesThatCannotBeLoaded_data() {
     QTest::addColumn<PageList>("pages");
     QTest::addColumn<QString>("reason");
@@ -624,8 +636,8 @@ void PageFileTest::limitsAndEdgesSaveAndLoad_data() {
     auto blank = std::make_shared<ReportPage>();
     blank->PaperSize = QSizeF(100'000, 100'000);
     QTest::newRow("100000 pages") << PageList(100'000, blank) << QString();
-    QTest::newRow("100001 pages")
-        << PageList(100'001, blank) << "too large: 100001 pages, at most 100000";
+    QTest::newRow("100001 pages") << PageList(100'001, blank)
+                                  << "too large: 100001 pages, at most 100000";
 }
 
 void PageFileTest::limitsAndEdgesSaveAndLoad() {

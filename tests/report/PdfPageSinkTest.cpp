@@ -7,8 +7,8 @@
 #include "PdfExport.h"
 #include "PdfObjectWriter.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QtEndian>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <map>
@@ -214,6 +215,13 @@ QStringList CrossReferenceFaults(const QByteArray& pdf) {
     return faults;
 }
 
+// The size of one component record of a composite glyph: flags, glyph index, two arguments
+// (bytes or words) and the scale, if any (one, two or four values).
+qsizetype ComponentBytes(quint16 flags) {
+    const qsizetype scale = (flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0;
+    return 4 + ((flags & 0x0001) ? 4 : 2) + scale;
+}
+
 quint32 TableChecksum(QByteArrayView table) {
     quint32 sum = 0;
     for (qsizetype at = 0; at < table.size(); at += 4) {
@@ -236,7 +244,8 @@ QStringList FontProgramFaults(const QByteArray& font) {
         power *= 2;
         ++log2;
     }
-    if (U16(font, 6) != 16 * power || U16(font, 8) != log2 || U16(font, 10) != 16 * (tables - power))
+    if (U16(font, 6) != 16 * power || U16(font, 8) != log2 ||
+        U16(font, 10) != 16 * (tables - power))
         faults << "search fields of the table directory";
     std::map<QByteArray, QByteArrayView> byTag;
     QByteArray previous;
@@ -278,15 +287,13 @@ QStringList FontProgramFaults(const QByteArray& font) {
         const QByteArrayView glyph = glyf.sliced(from, to - from);
         if (glyph.size() < 10 || static_cast<qint16>(U16(glyph, 0)) >= 0)
             continue;
-        // A composite: flags, glyph index, arguments, then an optional scale; flag 0x20 says
-        // another follows.
+        // A composite: component records, each followed by another while flag 0x20 is set.
         for (qsizetype at = 10;;) {
             const quint16 flags = U16(glyph, at);
             const quint16 component = U16(glyph, at + 2);
             if (component >= glyphs || U32(loca, 4 * component + 4) == U32(loca, 4 * component))
                 faults << QString("glyph %1: component %2 is not kept").arg(g).arg(component);
-            at += 4 + ((flags & 0x0001) ? 4 : 2) +
-                  ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0);
+            at += ComponentBytes(flags);
             if (!(flags & 0x0020) || at >= glyph.size())
                 break;
         }
@@ -416,10 +423,50 @@ private slots:
                 if (qAbs(int(quint8(actual[page][i])) - int(quint8(expected[page][i]))) > 128)
                     ++differing;
             }
-            QVERIFY2(differing <= 20, qPrintable(QString("page %1: %2 pixels differ")
-                                                     .arg(page + 1)
-                                                     .arg(differing)));
+            QVERIFY2(differing <= 20,
+                     qPrintable(QString("page %1: %2 pixels differ").arg(page + 1).arg(differing)));
         }
+    }
+
+    // Objects numbered before they are written, written out of order, a stream kept as it is
+    // and one compressed: the table finds each, and each stream's length ends it.
+    void objectsAreFoundWhateverTheirOrder() {
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        PdfObjectWriter pdf(buffer);
+        const int catalog = pdf.Reserve();
+        const int info = pdf.Reserve();
+        const int plain = pdf.Reserve();
+        const int packed = pdf.Reserve();
+        QCOMPARE(QList<int>({catalog, info, plain, packed}), QList<int>({1, 2, 3, 4}));
+        pdf.Stream(packed, " /Kind /Packed", QByteArray(500, 'x'), true);
+        pdf.Object(info, "<< /Producer (tarn) >>");
+        pdf.Stream(plain, {}, "BT ET", false);
+        pdf.Object(catalog, "<< /Type /Catalog >>");
+        pdf.Finish(catalog, info);
+        QVERIFY(pdf.Ok());
+
+        const QByteArray bytes = buffer.data();
+        QStringList faults = CrossReferenceFaults(bytes);
+        const std::vector<PdfStream> streams = Streams(bytes, faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        QCOMPARE(streams.size(), 2u);
+        QCOMPARE(streams[0].Data, QByteArray(500, 'x'));
+        QVERIFY(streams[0].Dictionary.contains("/Kind /Packed /Filter /FlateDecode /Length "));
+        QCOMPARE(streams[1].Data, QByteArray("BT ET"));
+        QCOMPARE(streams[1].Dictionary, QByteArray("<< /Length 5 >>"));
+        QVERIFY(bytes.contains("trailer\n<< /Size 5 /Root 1 0 R /Info 2 0 R >>\nstartxref\n"));
+    }
+
+    // A device that refuses a write makes the writer fail, and it stays failed.
+    void aRefusedWriteIsReported() {
+        QBuffer readOnly;
+        QVERIFY(readOnly.open(QIODevice::ReadOnly));
+        PdfObjectWriter pdf(readOnly);
+        QVERIFY(!pdf.Ok());
+        pdf.Object(pdf.Reserve(), "<< >>");
+        pdf.Finish(1, 1);
+        QVERIFY(!pdf.Ok());
     }
 
     void numbersAreWrittenShortAndExact_data() {
@@ -448,11 +495,17 @@ private slots:
 
     void textStringsEscapeWhatALiteralStringMustNot() {
         const QString text = QString::fromUtf8("a(b)\\\r\n") + QChar(0x2829) + QChar(0x5C0D);
-        QCOMPARE(PdfObjectWriter::TextString(text),
-                 QByteArray("(\xfe\xff"
-                            "\0a" "\0\\050" "\0b" "\0\\051" "\0\\134" "\0\\015" "\0\\012"
-                            "\\050\\051" "\\134\\015)",
-                            49));
+        // Each unit as its two bytes, high first; a special byte escaped wherever it stands.
+        const QList<QByteArray> units = {QByteArray("\0a", 2),
+                                         QByteArray("\0\\050", 5),
+                                         QByteArray("\0b", 2),
+                                         QByteArray("\0\\051", 5),
+                                         QByteArray("\0\\134", 5),
+                                         QByteArray("\0\\015", 5),
+                                         QByteArray("\0\\012", 5),
+                                         "\\050\\051",
+                                         "\\134\\015"};
+        QCOMPARE(PdfObjectWriter::TextString(text), "(\xfe\xff" + units.join() + ")");
     }
 
     // Pages handed over one by one make the file only at Finish; without it nothing is left.

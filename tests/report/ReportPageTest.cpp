@@ -156,26 +156,30 @@ private slots:
             << Fill(QByteArray("\x80\x00", 2), Whole(0)) << "number not in its shortest form" << 0
             << 0.0;
         QTest::newRow("cut inside a number")
-            << Fill(black, Whole(0)).chopped(4) + "\x80" << "record runs past the end of the drawing"
-            << 0 << 0.0;
-        QTest::newRow("cut before a field") << Fill(black, Whole(0)).chopped(1)
-                                            << "record runs past the end of the drawing" << 0 << 0.0;
-        QTest::newRow("unknown kind after a fill")
-            << Fill(black, Whole(3)) + "\x07" << "unknown item kind" << 1 << 3.0;
+            << Fill(black, Whole(0)).chopped(4) + "\x80"
+            << "record runs past the end of the drawing" << 0 << 0.0;
+        QTest::newRow("cut before a field")
+            << Fill(black, Whole(0)).chopped(1) << "record runs past the end of the drawing" << 0
+            << 0.0;
+        QTest::newRow("unknown kind after a fill") << Fill(black, Whole(3)) + "\x07"
+                                                   << "unknown item kind" << 1 << 3.0;
 
         // Texts: colour, font, x, y, width, height, length, bytes; a filled one starts with
         // the fill's colour.
         const QByteArray box = Whole(5) + Whole(0) + Whole(0) + Whole(0);
         const QByteArray text = black + Number(0) + box;
-        QTest::newRow("text to the end") << "\x01" + text + Number(2) + "ab" << "" << 1 << 5.0;
-        QTest::newRow("text past the end")
-            << "\x01" + text + Number(3) + "ab" << "text runs past the end of the drawing" << 0
-            << 0.0;
-        QTest::newRow("centred text over a fill")
-            << "\x06" + Number(1) + text + Number(1) + "c" << "" << 2 << 5.0;
-        QTest::newRow("filled text past the end")
-            << "\x04" + Number(1) + text + Number(9) + "c" << "text runs past the end of the drawing"
+        QTest::newRow("text to the end") << "\x01" + text + Number(2) + "ab"
+                                         << "" << 1 << 5.0;
+        QTest::newRow("text cut inside its box")
+            << "\x01" + black + Number(0) + Whole(5) << "record runs past the end of the drawing"
             << 0 << 0.0;
+        QTest::newRow("text past the end") << "\x01" + text + Number(3) + "ab"
+                                           << "text runs past the end of the drawing" << 0 << 0.0;
+        QTest::newRow("centred text over a fill") << "\x06" + Number(1) + text + Number(1) + "c"
+                                                  << "" << 2 << 5.0;
+        QTest::newRow("filled text past the end")
+            << "\x04" + Number(1) + text + Number(9) + "c"
+            << "text runs past the end of the drawing" << 0 << 0.0;
     }
 
     void readerChecksEveryField() {
@@ -197,6 +201,26 @@ private slots:
         QVERIFY(!reader.Next(item)); // stays at its end, or at its error
     }
 
+    // Renderers read into one view for the whole drawing: a fill after a text reads as a fill,
+    // with no text left over from before.
+    void aFillAfterATextReadsAsAFill() {
+        const QByteArray text = "\x01" + Number(0) + Number(0) + Whole(1) + Whole(2) + Whole(3) +
+                                Whole(4) + Number(2) + "ab";
+        const ReportPage page = PageWithRecords(text + Fill(Number(1), Whole(9)));
+        ReportPage::ItemReader reader(page);
+        ReportPage::ItemView item;
+        QVERIFY(reader.Next(item));
+        QCOMPARE(item.ItemKind, PageItem::Kind::Text);
+        QCOMPARE(item.Utf8, QByteArrayView("ab"));
+        QVERIFY(reader.Next(item));
+        QCOMPARE(item.ItemKind, PageItem::Kind::Fill);
+        QVERIFY(item.Utf8.isEmpty());
+        QCOMPARE(item.Colour, 0xffffffffu);
+        QCOMPARE(item.Rect, QRectF(9, 0, 0, 0));
+        QVERIFY(!reader.Next(item));
+        QCOMPARE(reader.Records(), 2u);
+    }
+
     // A filled text reads as its fill, in the fill's colour, then the text, each with the box.
     void aFilledTextReadsAsTwoItems() {
         const QByteArray box = Whole(5) + Whole(6) + Whole(7) + Whole(8);
@@ -213,6 +237,68 @@ private slots:
         QCOMPARE(items[1].Alignment, TextAlignment::Right);
         QCOMPARE(items[1].Rect, QRectF(5, 6, 7, 8));
         QCOMPARE(items[1].Text, QStringLiteral("ab"));
+    }
+
+    // A finished page drops its caches and the spare capacity of its buffers: it costs what a
+    // copy of it costs, and still adds afterwards.
+    void finishDropsWhatOnlyAddingNeeds() {
+        ReportPage page;
+        // Three fonts, colours and values: each table with room to spare while it grows.
+        for (int line = 0; line < 3; ++line) {
+            const QRectF box(100, 100.25 + 40 * line, 1900, 40);
+            page.AddFill(box, 0xffffffff - line % 2);
+            page.AddText(box, TextAlignment::Left, QFont("Arial", 10 + line), 0xff000000, "name");
+        }
+        const std::size_t building = page.MemoryBytes();
+        page.Finish();
+        QVERIFY(page.MemoryBytes() < building);
+        QCOMPARE(page.MemoryBytes(), ReportPage(page).MemoryBytes());
+        page.AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, QFont("Arial", 10), 0, "more");
+        QCOMPARE(page.ItemCount(), 7u);
+        QCOMPARE(page.Items.ToVector().back().Text, QStringLiteral("more"));
+        QCOMPARE(page.Fonts.size(), 3u); // a font already in the table is not added again
+        QCOMPARE(page.Items.ToVector().back().FontIndex, 0u);
+    }
+
+    // Colours are interned through a small cache: many colours, each one again later, each
+    // read back as it was given.
+    void everyColourComesBack() {
+        ReportPage page;
+        std::vector<QRgb> colours;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (QRgb c = 0; c < 200; ++c)
+                colours.push_back(0xff000000 | (c * 0x010305));
+        }
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            page.AddFill(QRectF(0, i, 1, 1), colours[i]);
+        const std::vector<PageItem> items = page.Items.ToVector();
+        QCOMPARE(items.size(), colours.size());
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            QCOMPARE(items[i].Colour, colours[i]);
+    }
+
+    // A drawing taken from a page, or given to it, starts afresh: a text after it is not joined
+    // to a fill that came before.
+    void takeAndAdoptStartAfresh() {
+        const QRectF box(1, 1, 5, 5);
+        ReportPage page;
+        page.AddFill(box, 0xffffffff);
+        ReportPage::Encoded taken = page.TakeEncoded();
+        QCOMPARE(taken.RecordCount, 1u);
+        QCOMPARE(page.ItemCount(), 0u);
+        page.AddText(box, TextAlignment::Left, QFont("Arial", 10), 0xff000000, "after take");
+        QCOMPARE(page.ItemCount(), 1u);
+        QCOMPARE(page.Items.ToVector().front().Text, QStringLiteral("after take"));
+
+        ReportPage other;
+        other.AddFill(box, 0xffffffff);
+        other.AdoptEncoded(std::move(taken));
+        other.AddText(box, TextAlignment::Left, QFont("Arial", 10), 0xff000000, "after adopt");
+        QCOMPARE(other.RecordCount(), 2u);
+        const std::vector<PageItem> items = other.Items.ToVector();
+        QCOMPARE(items.size(), 2u);
+        QCOMPARE(items[0].ItemKind, PageItem::Kind::Fill);
+        QCOMPARE(items[1].Text, QStringLiteral("after adopt"));
     }
 
     // Copies and moves read their own drawing, not the one they came from.
@@ -240,7 +326,7 @@ private slots:
         page.AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, QFont("Arial", 10), 0xff000000, "b");
         copy = copy; // a no-op, not a loss
         QCOMPARE(copy.PaperSize, QSizeF(2100, 2970));
-        QCOMPARE(copy.Fonts.size(), 1u);
+        QVERIFY(copy.Fonts == std::vector<QFont>{QFont("Arial", 10)});
         QCOMPARE(copy.ItemCount(), 2u);
         const std::vector<PageItem> copied = copy.Items.ToVector();
         QCOMPARE(copied.size(), 2u);
@@ -261,8 +347,18 @@ private slots:
         QCOMPARE(moved.RecordCount(), 2u);
         QCOMPARE(moved.Items.ToVector().back().Text, QStringLiteral("b"));
         QCOMPARE(moved.PaperSize, QSizeF(2100, 2970));
+        QVERIFY(moved.Fonts == std::vector<QFont>{QFont("Arial", 10)});
         QCOMPARE(page.ItemCount(), 0u);
         QCOMPARE(page.RecordCount(), 0u);
+
+        // A page moved right after a fill still joins that fill with a text in its box.
+        ReportPage filled;
+        filled.AddFill(QRectF(1, 1, 5, 5), 0xffffffff);
+        ReportPage target;
+        target = std::move(filled);
+        target.AddText(QRectF(1, 1, 5, 5), TextAlignment::Left, QFont("Arial", 10), 0, "d");
+        QCOMPARE(target.RecordCount(), 1u);
+        QCOMPARE(target.ItemCount(), 2u);
     }
 };
 

@@ -69,10 +69,10 @@ private slots:
         QTest::newRow("smallest four bytes") << QByteArray("\xf0\x90\x80\x80") << qsizetype(2);
         QTest::newRow("largest four bytes") << QByteArray("\xf4\x8f\xbf\xbf") << qsizetype(2);
         QTest::newRow("U+D7FF, lone low") << QByteArray("\xed\x9f\xbf\xed\xb0\x80") << qsizetype(2);
-        QTest::newRow("lone high, U+E000") << QByteArray("\xed\xaf\xbf\xee\x80\x80")
-                                           << qsizetype(2);
-        QTest::newRow("lone low, lone high") << QByteArray("\xed\xbf\xbf\xed\xa0\x80")
-                                             << qsizetype(2);
+        QTest::newRow("lone high, U+E000")
+            << QByteArray("\xed\xaf\xbf\xee\x80\x80") << qsizetype(2);
+        QTest::newRow("lone low, lone high")
+            << QByteArray("\xed\xbf\xbf\xed\xa0\x80") << qsizetype(2);
     }
 
     void validateAcceptsEveryEdge() {
@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("lead beyond U+10FFFF") << QByteArray("\xf5\x80\x80\x80");
         QTest::newRow("four bytes cut short") << QByteArray("\xf0\x9f\x98");
         QTest::newRow("no continuation") << QByteArray("\xe2\x28\xa1");
+        QTest::newRow("lead FC") << QByteArray("\xfc\x80\x80\x80");
+        QTest::newRow("continuation as a lead") << QByteArray("\x84\x80\x80\x80");
     }
 
     void validateRefusesWhatEncodeNeverWrites() {
@@ -121,15 +123,36 @@ private slots:
         QVERIFY(!Wtf8::Validate(QByteArray("a\xed\xa0\x80\xed\xb0\x80"), units));
     }
 
+    // A page's texts are views into its buffer, followed by the next record's bytes: a view
+    // ends where its text ends, whatever follows it.
+    void viewsEndWhereTheirTextEnds() {
+        const QByteArray euro("\xe2\x82\xac");
+        const QByteArrayView cut = QByteArrayView(euro).first(2);
+        qsizetype units = 0;
+        QVERIFY(!Wtf8::Validate(cut, units));
+        QCOMPARE(Wtf8::Decode(cut), QStringLiteral("\uFFFD\uFFFD"));
+
+        const QString pair = QStringLiteral("😀");
+        const QStringView high = QStringView(pair).first(1);
+        QCOMPARE(Wtf8::EncodedSize(high), 3u);
+        QByteArray bytes(3, '\0');
+        QCOMPARE(Wtf8::Encode(high, bytes.data()), bytes.data() + 3);
+        QCOMPARE(bytes, QByteArray("\xed\xa0\xbd"));
+    }
+
     void decodeReplacesEachUnreadableByte_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("invalid lead") << QByteArray("a\xff" "b") << QStringLiteral("a\uFFFDb");
+        QTest::newRow("invalid lead") << QByteArray("a\xff"
+                                                    "b")
+                                      << QStringLiteral("a\uFFFDb");
         QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("\uFFFD\uFFFD");
-        QTest::newRow("cut at the end") << QByteArray("x\xe2\x82") << QStringLiteral("x\uFFFD\uFFFD");
+        QTest::newRow("cut at the end")
+            << QByteArray("x\xe2\x82") << QStringLiteral("x\uFFFD\uFFFD");
         QTest::newRow("beyond U+10FFFF")
             << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
-        QTest::newRow("then a good one") << QByteArray("\x80\xc3\xa9") << QStringLiteral("\uFFFD\u00E9");
+        QTest::newRow("then a good one")
+            << QByteArray("\x80\xc3\xa9") << QStringLiteral("\uFFFD\u00E9");
     }
 
     void decodeReplacesEachUnreadableByte() {
