@@ -1,8 +1,8 @@
 #include "PdfPageSink.h"
 
 #include "LayoutUnits.h"
+#include "PdfEmbeddedFont.h"
 #include "PdfObjectWriter.h"
-#include "PdfTrueTypeFont.h"
 #include "RepaintedFillFilter.h"
 #include "ReportPage.h"
 #include "Wtf8.h"
@@ -14,7 +14,11 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <hb.h>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -23,6 +27,11 @@ namespace {
 constexpr int PdfDpi = 1200;
 constexpr double PointsPerDot = 72.0 / PdfDpi;
 constexpr double DotsPerTenth = PdfDpi / LayoutUnits::TenthsPerInch;
+
+// A font file as the fonts of the document tell them apart.
+QString FaceOf(const QRawFont& raw) {
+    return raw.familyName() + '\n' + raw.styleName();
+}
 
 QString Message(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
@@ -34,18 +43,62 @@ QSize SheetPoints(const ReportPage& page) {
     return page.PaperSize.width() > page.PaperSize.height() ? a4.transposed() : a4;
 }
 
-// The glyph code of a composite font with Identity-H, as a literal string's two bytes each.
-void AppendGlyph(QByteArray& out, std::uint32_t glyph) {
-    for (const int byte : {int(glyph >> 8) & 0xFF, int(glyph) & 0xFF}) {
-        if (byte == '(' || byte == ')' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte == '\r') {
-            out += "\\r"; // a bare carriage return would be read as a line end
-        } else {
-            out += static_cast<char>(byte);
-        }
+bool IsAsciiLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The code point at i, or the unit itself when it is half of no pair.
+char32_t CodePointAt(const QString& text, qsizetype i) {
+    const QChar unit = text[i];
+    if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, text[i + 1]);
+    return unit.unicode();
+}
+
+qsizetype CodePointCount(QStringView text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()))
+            ++count;
     }
+    return count;
+}
+
+// Characters that Qt lays out in ways of its own (control characters, which it turns into
+// spaces or tab stops, invisible formatting characters, half surrogate pairs, directional
+// text): a run with one of them is laid out by Qt.
+bool IsPlainCharacter(char32_t c) {
+    if (c < 0x80)
+        return c >= 0x20 && c != 0x7F;
+    if (c < 0xA0 || c == 0xAD || (c >= 0xD800 && c < 0xE000) || c == 0xFEFF || c > 0x10FFFF)
+        return false;
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+        (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+        (c >= 0xE0000 && c <= 0xE0FFF))
+        return false;
+    const hb_direction_t direction =
+        hb_script_get_horizontal_direction(hb_unicode_script(hb_unicode_funcs_get_default(), c));
+    return direction != HB_DIRECTION_RTL;
+}
+
+// Text as a PDF text string in hexadecimal: UTF-16BE after a byte-order mark, control
+// characters as spaces and halves of no pair as U+FFFD.
+void AppendTextString(QByteArray& out, QStringView text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    out += "<FEFF";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i].unicode();
+        const bool paired =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ||
+            (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate());
+        if (unit < 0x20)
+            unit = u' ';
+        else if (text[i].isSurrogate() && !paired)
+            unit = 0xFFFD;
+        for (const int shift : {12, 8, 4, 0})
+            out += Hex[(unit >> shift) & 0xF];
+    }
+    out += '>';
 }
 
 } // namespace
@@ -53,7 +106,7 @@ void AppendGlyph(QByteArray& out, std::uint32_t glyph) {
 // A report font as this PDF draws it.
 struct PdfPageSink::FontUse {
     QFont DeviceFont;                // resolved at the PDF's resolution, for Qt's layout
-    PdfTrueTypeFont* Font = nullptr; // the primary font file; null when it cannot be embedded
+    PdfEmbeddedFont* Font = nullptr; // the primary font file; null when it cannot be embedded
     int Resource = 0;                // "/F<n>"
     double PixelSize = 0;            // at 1200 dpi, whole pixels as Qt takes them
     double Ascent = 0;               // in dots at 1200 dpi
@@ -106,54 +159,105 @@ private:
         Fills_.TextDrawn(item.Rect);
         TextColour_ = item.Colour;
         Wtf8::Decode(item.Utf8, Text_);
-        if (!use->Font || !DrawPlainText(item, *use))
-            DrawShapedText(item, *use);
+        if (!use->Font || !DrawShapedText(item, *use))
+            DrawTextLaidOutByQt(item, *use);
     }
 
-    // The glyphs of a run whose characters are all simple in the primary font, with the font's
-    // kerning; false when one is not.
-    bool DrawPlainText(const ReportPage::ItemView& item, FontUse& use) {
-        PdfTrueTypeFont& font = *use.Font;
-        Glyphs_.clear();
-        Kerns_.clear();
-        Characters_.clear();
+    // A run that the primary font draws alone, shaped by HarfBuzz a script at a time as Qt
+    // shapes it, written as strings with the adjustments between glyphs; false when the run
+    // needs more (characters the font lacks, control characters, right-to-left text).
+    bool DrawShapedText(const ReportPage::ItemView& item, FontUse& use) {
+        PdfEmbeddedFont& font = *use.Font;
+        if (!ShapeRun(font))
+            return false;
         long long units = 0;
-        for (qsizetype i = 0; i < Text_.size(); ++i) {
-            const int glyph = font.SimpleGlyph(Text_[i].unicode());
-            if (glyph == PdfTrueTypeFont::NotSimple)
-                return false;
-            const auto g = static_cast<std::uint32_t>(glyph);
-            if (!Glyphs_.empty()) {
-                const int kern = font.Kerning(Glyphs_.back(), g);
-                Kerns_.push_back(kern);
-                units += kern;
+        for (const PdfEmbeddedFont::Glyph& glyph : Shaped_)
+            units += glyph.Advance;
+        const double dotsPerUnit = use.PixelSize / font.UnitsPerEm();
+        StartRun(use.Resource, use.PixelSize, RunStart(item, units * dotsPerUnit),
+                 Baseline(item, use));
+        const double toThousandths = 1000.0 / font.UnitsPerEm();
+        const double pointsPerUnit = dotsPerUnit * PointsPerDot;
+        long long pen = 0;  // where HarfBuzz puts the next glyph, in font units
+        double written = 0; // where the PDF's text position is, in font units
+        for (std::size_t i = 0; i < Shaped_.size();) {
+            const std::size_t end = ClusterEnd(i);
+            const QStringView text = ClusterText(Shaped_[i].Cluster, end);
+            const bool spanned = NeedsOwnText(end - i, text);
+            if (spanned)
+                BeginSpan(text);
+            for (std::size_t g = i; g < end; ++g) {
+                const PdfEmbeddedFont::Glyph& glyph = Shaped_[g];
+                const bool own =
+                    !spanned && !font.Use(glyph.Index, GlyphText(end - i, g - i, text));
+                if (spanned)
+                    font.UseWithoutText(glyph.Index);
+                if (own)
+                    BeginSpan(GlyphText(end - i, g - i, text));
+                const double target = double(pen + glyph.OffsetX);
+                if (target != written)
+                    Adjust((written - target) * toThousandths);
+                Rise(glyph.OffsetY * pointsPerUnit);
+                AppendGlyph(font.Code(glyph.Index));
+                written = target + font.Width(glyph.Index);
+                pen += glyph.Advance;
+                if (own)
+                    EndSpan();
             }
-            Glyphs_.push_back(g);
-            Characters_.push_back(Text_[i].unicode());
-            units += font.Advance(g);
+            if (spanned)
+                EndSpan();
+            i = end;
         }
-        for (std::size_t i = 0; i < Glyphs_.size(); ++i)
-            font.Use(Glyphs_[i], Characters_[i]);
-        const double advance = units * use.PixelSize / font.UnitsPerEm();
-        StartRun(use.Resource, use.PixelSize, RunStart(item, advance), Baseline(item, use));
-        const double toThousandths = -1000.0 / font.UnitsPerEm();
-        Out_ += '[';
-        Out_ += '(';
-        for (std::size_t i = 0; i < Glyphs_.size(); ++i) {
-            if (i > 0 && Kerns_[i - 1] != 0) {
-                Out_ += ')';
-                PdfObjectWriter::AppendNumber(Out_, Kerns_[i - 1] * toThousandths);
-                Out_ += '(';
-            }
-            AppendGlyph(Out_, Glyphs_[i]);
-        }
-        Out_ += ")]TJ\n";
+        Rise(0);
+        CloseArray();
         return true;
+    }
+
+    // Shapes Text_ into Shaped_ in one font, a script at a time; false when it cannot.
+    bool ShapeRun(PdfEmbeddedFont& font) {
+        Shaped_.clear();
+        qsizetype start = 0;
+        hb_script_t script = HB_SCRIPT_COMMON;
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        for (qsizetype i = 0; i < Text_.size();) {
+            const char32_t c = CodePointAt(Text_, i);
+            const qsizetype length = c >= 0x10000 ? 2 : 1;
+            if (!IsPlainCharacter(c))
+                return false;
+            hb_script_t own = c < 0x80 ? (IsAsciiLetter(c) ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON)
+                                       : hb_unicode_script(unicode, c);
+            if (own == HB_SCRIPT_INHERITED || own == HB_SCRIPT_UNKNOWN)
+                own = HB_SCRIPT_COMMON;
+            if (own != HB_SCRIPT_COMMON && own != script) {
+                if (script != HB_SCRIPT_COMMON) {
+                    if (!font.Shape(Text_, start, i - start, script, Shaped_))
+                        return false;
+                    start = i;
+                }
+                script = own;
+            }
+            i += length;
+        }
+        return font.Shape(Text_, start, Text_.size() - start, script, Shaped_);
+    }
+
+    // The end of the cluster of glyph i: the glyphs that show the same characters.
+    std::size_t ClusterEnd(std::size_t i) const {
+        std::size_t end = i + 1;
+        while (end < Shaped_.size() && Shaped_[end].Cluster == Shaped_[i].Cluster)
+            ++end;
+        return end;
+    }
+
+    // The characters of the cluster that starts at from and ends at the glyph end.
+    QStringView ClusterText(std::uint32_t from, std::size_t end) const {
+        const qsizetype to = end < Shaped_.size() ? Shaped_[end].Cluster : Text_.size();
+        return QStringView(Text_).sliced(from, to - from);
     }
 
     // Laid out by Qt, with its fallback fonts and shaping, and written glyph by glyph at the
     // positions Qt gives them.
-    void DrawShapedText(const ReportPage::ItemView& item, FontUse& use) {
+    void DrawTextLaidOutByQt(const ReportPage::ItemView& item, FontUse& use) {
         QTextLayout layout(Text_, use.DeviceFont, &Sink_.Device_);
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -162,28 +266,189 @@ private:
             return;
         const double start = RunStart(item, line.horizontalAdvance());
         const double baseline = Baseline(item, use);
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            const QRawFont raw = run.rawFont();
-            PdfTrueTypeFont* font = Sink_.FontOf(raw);
+        const QList<QGlyphRun> runs = InDrawingOrder(layout.glyphRuns());
+        const std::vector<std::vector<CharacterRange>> shown = CharactersOfGlyphs(layout, runs);
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            const QRawFont raw = runs[r].rawFont();
+            PdfEmbeddedFont* font = Sink_.FontOf(raw);
             if (!font)
-                continue;
-            const int resource = Sink_.FontByFace_.value(raw.familyName() + '\n' + raw.styleName());
-            // The characters each glyph shows, as far as the font's cmap tells, for extraction.
-            const QList<quint32> byCharacter = raw.glyphIndexesForString(Text_);
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                const qsizetype at = byCharacter.indexOf(glyphs[i]);
-                font->Use(glyphs[i], at >= 0 && at < Text_.size()
-                                         ? char32_t(Text_[at].unicode())
-                                         : font->CharacterOfLigature(glyphs[i]));
-                StartRun(resource, raw.pixelSize(), start + positions[i].x(),
-                         baseline + positions[i].y() - line.ascent());
-                Out_ += '(';
-                AppendGlyph(Out_, glyphs[i]);
-                Out_ += ")Tj\n";
+                return; // the sink has failed: the run cannot be drawn
+            const int resource = Sink_.FontByFace_.value(FaceOf(raw));
+            const QList<quint32> glyphs = runs[r].glyphIndexes();
+            const QList<QPointF> positions = runs[r].positions();
+            const std::vector<CharacterRange>& ranges = shown[std::size_t(r)];
+            for (qsizetype i = 0; i < glyphs.size();) {
+                qsizetype end = i + 1;
+                while (end < glyphs.size() && ranges[std::size_t(end)] == ranges[std::size_t(i)])
+                    ++end;
+                const CharacterRange range = ranges[std::size_t(i)];
+                const QStringView text =
+                    QStringView(Text_).sliced(range.From, range.To - range.From);
+                const bool spanned = text.isEmpty() || NeedsOwnText(std::size_t(end - i), text);
+                for (qsizetype g = i; g < end; ++g) {
+                    const QStringView own =
+                        GlyphText(std::size_t(end - i), std::size_t(g - i), text);
+                    const bool needsSpan = !spanned && !font->Use(glyphs[g], own);
+                    if (spanned)
+                        font->UseWithoutText(glyphs[g]);
+                    StartRun(resource, raw.pixelSize(), start + positions[g].x(),
+                             baseline + positions[g].y() - line.ascent());
+                    if (spanned && !text.isEmpty())
+                        BeginSpan(text);
+                    else if (needsSpan)
+                        BeginSpan(own);
+                    AppendGlyph(font->Code(glyphs[g]));
+                    CloseArray();
+                    if ((spanned && !text.isEmpty()) || needsSpan)
+                        EndSpan();
+                }
+                i = end;
             }
         }
+    }
+
+    // Qt hands out a line's glyph runs, one per font, in an order that changes from process to
+    // process; the file's bytes must not, so they go from left to right.
+    static QList<QGlyphRun> InDrawingOrder(QList<QGlyphRun> runs) {
+        const auto left = [](const QGlyphRun& run) {
+            double x = std::numeric_limits<double>::max();
+            for (const QPointF& at : run.positions())
+                x = std::min(x, at.x());
+            return x;
+        };
+        std::stable_sort(runs.begin(), runs.end(), [&](const QGlyphRun& a, const QGlyphRun& b) {
+            const double ax = left(a);
+            const double bx = left(b);
+            if (ax != bx)
+                return ax < bx;
+            return FaceOf(a.rawFont()) < FaceOf(b.rawFont());
+        });
+        return runs;
+    }
+
+    struct CharacterRange {
+        qsizetype From = 0;
+        qsizetype To = 0;
+        bool operator==(const CharacterRange&) const = default;
+    };
+
+    // For each glyph of each run, the characters it shows: Qt hands out the glyphs of a range
+    // of characters, so each character is asked for in turn and found among the line's glyphs.
+    std::vector<std::vector<CharacterRange>> CharactersOfGlyphs(const QTextLayout& layout,
+                                                                const QList<QGlyphRun>& runs) {
+        std::vector<std::vector<CharacterRange>> shown(std::size_t(runs.size()));
+        for (qsizetype r = 0; r < runs.size(); ++r)
+            shown[std::size_t(r)].assign(std::size_t(runs[r].glyphIndexes().size()),
+                                         {Text_.size(), 0});
+        for (qsizetype i = 0; i < Text_.size();) {
+            const qsizetype length = CodePointAt(Text_, i) >= 0x10000 ? 2 : 1;
+            for (const QGlyphRun& part : layout.glyphRuns(int(i), int(length))) {
+                for (qsizetype r = 0; r < runs.size(); ++r) {
+                    if (runs[r].rawFont() != part.rawFont())
+                        continue;
+                    MarkShown(runs[r], part, {i, i + length}, shown[std::size_t(r)]);
+                }
+            }
+            i += length;
+        }
+        for (auto& ranges : shown) {
+            for (CharacterRange& range : ranges) {
+                if (range.From > range.To)
+                    range = {};
+            }
+        }
+        return shown;
+    }
+
+    static void MarkShown(const QGlyphRun& run, const QGlyphRun& part, CharacterRange characters,
+                          std::vector<CharacterRange>& ranges) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<quint32> partGlyphs = part.glyphIndexes();
+        const QList<QPointF> partPositions = part.positions();
+        for (qsizetype p = 0; p < partGlyphs.size(); ++p) {
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                if (glyphs[g] != partGlyphs[p] || positions[g] != partPositions[p])
+                    continue;
+                CharacterRange& range = ranges[std::size_t(g)];
+                range.From = std::min(range.From, characters.From);
+                range.To = std::max(range.To, characters.To);
+            }
+        }
+    }
+
+    // One glyph for several characters (a ligature, a composed accent) stands for them all;
+    // as many glyphs as characters stand for one each; any other cluster is given its text
+    // as a whole, beside its glyphs.
+    static bool NeedsOwnText(std::size_t glyphs, QStringView text) {
+        return glyphs > 1 && qsizetype(glyphs) != CodePointCount(text);
+    }
+
+    static QStringView GlyphText(std::size_t glyphs, std::size_t index, QStringView text) {
+        if (glyphs == 1)
+            return text;
+        qsizetype at = 0;
+        for (std::size_t i = 0; i < index; ++i)
+            at += text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        return text.sliced(at, text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1);
+    }
+
+    // The glyph code of a composite font with Identity-H, two bytes in a literal string of the
+    // open TJ array.
+    void AppendGlyph(std::uint16_t code) {
+        OpenArray();
+        for (const int byte : {code >> 8, code & 0xFF}) {
+            if (byte == '(' || byte == ')' || byte == '\\') {
+                Out_ += '\\';
+                Out_ += static_cast<char>(byte);
+            } else if (byte == '\r') {
+                Out_ += "\\r"; // a bare carriage return would be read as a line end
+            } else {
+                Out_ += static_cast<char>(byte);
+            }
+        }
+    }
+
+    // Moves the next glyph by thousandths of the text size, to the left when positive.
+    void Adjust(double thousandths) {
+        OpenArray();
+        Out_ += ')';
+        PdfObjectWriter::AppendNumber(Out_, thousandths);
+        Out_ += '(';
+    }
+
+    void Rise(double points) {
+        if (points == Rise_)
+            return;
+        CloseArray();
+        PdfObjectWriter::AppendNumber(Out_, points);
+        Out_ += " Ts\n";
+        Rise_ = points;
+    }
+
+    void OpenArray() {
+        if (!InArray_)
+            Out_ += "[(";
+        InArray_ = true;
+    }
+
+    void CloseArray() {
+        if (InArray_)
+            Out_ += ")]TJ\n";
+        InArray_ = false;
+    }
+
+    // Glyphs whose text the ToUnicode map cannot give: the text goes beside them.
+    void BeginSpan(QStringView text) {
+        CloseArray();
+        Out_ += "/Span<</ActualText";
+        AppendTextString(Out_, text);
+        Out_ += ">>BDC\n";
+    }
+
+    void EndSpan() {
+        CloseArray();
+        Out_ += "EMC\n";
     }
 
     // Where the run starts, in dots at 1200 dpi, given its advance there.
@@ -206,9 +471,11 @@ private:
 
     // Moves to (x, y) in dots, opening a text object and setting the font as needed.
     void StartRun(int resource, double pixelSize, double x, double y) {
+        CloseArray();
         if (!InText_) {
             Out_ += "BT\n";
             InText_ = true;
+            Rise_ = 0;
             LineX_ = 0;
             LineY_ = 0;
             Resource_ = -1;
@@ -235,6 +502,7 @@ private:
     }
 
     void EndText() {
+        CloseArray();
         if (InText_)
             Out_ += "ET\n";
         InText_ = false;
@@ -270,10 +538,10 @@ private:
     std::vector<FontUse*> Uses_; // by the page's font index, looked up on first use
     RepaintedFillFilter Fills_;
     QString Text_;
-    std::vector<std::uint32_t> Glyphs_;
-    std::vector<int> Kerns_;
-    std::vector<char32_t> Characters_;
+    std::vector<PdfEmbeddedFont::Glyph> Shaped_;
     bool InText_ = false;
+    bool InArray_ = false;
+    double Rise_ = 0;
     double LineX_ = 0;
     double LineY_ = 0;
     int Resource_ = -1;
@@ -345,28 +613,32 @@ PdfPageSink::FontUse* PdfPageSink::UseOf(const QFont& font) {
     const QRawFont raw = QRawFont::fromFont(use->DeviceFont);
     use->PixelSize = raw.pixelSize();
     use->Ascent = QFontMetricsF(font, &Device_).ascent();
-    use->Font = FontOf(raw);
-    if (use->Font)
-        use->Resource = FontByFace_.value(raw.familyName() + '\n' + raw.styleName());
+    PdfEmbeddedFont* primary = EmbeddedFontOf(raw);
+    if (primary->Problem().isEmpty()) {
+        use->Font = primary;
+        primary->ObjectNumber(*Pdf_);
+        use->Resource = FontByFace_.value(FaceOf(raw));
+    }
     Uses_.insert(font, use);
     return use.get();
 }
 
-PdfTrueTypeFont* PdfPageSink::FontOf(const QRawFont& raw) {
-    const QString face = raw.familyName() + '\n' + raw.styleName();
+PdfEmbeddedFont* PdfPageSink::EmbeddedFontOf(const QRawFont& raw) {
+    const QString face = FaceOf(raw);
     auto known = FontByFace_.constFind(face);
     if (known == FontByFace_.cend()) {
-        auto font = std::make_unique<PdfTrueTypeFont>(raw);
-        int index = -1;
-        if (font->IsUsable()) {
-            index = static_cast<int>(Fonts_.size());
-            Fonts_.push_back(std::move(font));
-        }
-        known = FontByFace_.insert(face, index);
+        known = FontByFace_.insert(face, static_cast<int>(Fonts_.size()));
+        Fonts_.push_back(std::make_unique<PdfEmbeddedFont>(raw));
     }
-    if (*known < 0)
+    return Fonts_[static_cast<std::size_t>(*known)].get();
+}
+
+PdfEmbeddedFont* PdfPageSink::FontOf(const QRawFont& raw) {
+    PdfEmbeddedFont* font = EmbeddedFontOf(raw);
+    if (!font->Problem().isEmpty()) {
+        Fail(font->Problem());
         return nullptr;
-    PdfTrueTypeFont* font = Fonts_[static_cast<std::size_t>(*known)].get();
+    }
     font->ObjectNumber(*Pdf_);
     return font;
 }
@@ -381,14 +653,16 @@ int PdfPageSink::AlphaState(int alpha) {
 void PdfPageSink::WriteResources() {
     QByteArray resources = "<< /Font <<";
     for (std::size_t i = 0; i < Fonts_.size(); ++i) {
-        if (!Fonts_[i]->IsReferenced())
+        if (!Fonts_[i]->IsReferenced() || Failed())
             continue;
         resources += " /F";
         PdfObjectWriter::AppendInteger(resources, static_cast<long long>(i));
         resources += ' ';
         PdfObjectWriter::AppendInteger(resources, Fonts_[i]->ObjectNumber(*Pdf_));
         resources += " 0 R";
-        Fonts_[i]->WriteObjects(*Pdf_, static_cast<int>(i));
+        if (const QString problem = Fonts_[i]->WriteObjects(*Pdf_, static_cast<int>(i));
+            !problem.isEmpty())
+            Fail(problem);
     }
     resources += " >> /ExtGState <<";
     for (const auto& [alpha, object] : AlphaStates_) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 class PdfObjectWriter;
-class PdfTrueTypeFont;
+class PdfEmbeddedFont;
 class QRawFont;
 
 // Writes the pages of a pass to a PDF file as they arrive, so that a report of any size is
@@ -54,7 +54,9 @@ private:
     bool Start();
     void WritePage(const ReportPage& page);
     FontUse* UseOf(const QFont& font);
-    PdfTrueTypeFont* FontOf(const QRawFont& raw);
+    PdfEmbeddedFont* EmbeddedFontOf(const QRawFont& raw);
+    // The font as the document embeds it; null, and the sink failed, when it cannot be.
+    PdfEmbeddedFont* FontOf(const QRawFont& raw);
     int AlphaState(int alpha);
     void WriteResources();
     void Fail(const QString& reason);
@@ -69,8 +71,8 @@ private:
     int Info_ = 0;
     std::vector<int> Pages_; // page object numbers
     ResolutionDevice Device_;
-    std::vector<std::unique_ptr<PdfTrueTypeFont>> Fonts_;
-    QHash<QString, int> FontByFace_;              // into Fonts_, -1 when unusable
+    std::vector<std::unique_ptr<PdfEmbeddedFont>> Fonts_;
+    QHash<QString, int> FontByFace_;              // into Fonts_
     QHash<QFont, std::shared_ptr<FontUse>> Uses_; // each report font as the PDF draws it
     std::map<int, int> AlphaStates_;              // alpha -> graphics state object
     QByteArray Content_;                          // the current page's, reused
