@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QPageSize>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <hb.h>
@@ -53,15 +54,6 @@ char32_t CodePointAt(const QString& text, qsizetype i) {
     if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
         return QChar::surrogateToUcs4(unit, text[i + 1]);
     return unit.unicode();
-}
-
-qsizetype CodePointCount(QStringView text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()))
-            ++count;
-    }
-    return count;
 }
 
 // Characters that Qt lays out in ways of its own (control characters, which it turns into
@@ -183,29 +175,16 @@ private:
         for (std::size_t i = 0; i < Shaped_.size();) {
             const std::size_t end = ClusterEnd(i);
             const QStringView text = ClusterText(Shaped_[i].Cluster, end);
-            const bool spanned = NeedsOwnText(end - i, text);
-            if (spanned)
-                BeginSpan(text);
             for (std::size_t g = i; g < end; ++g) {
                 const PdfEmbeddedFont::Glyph& glyph = Shaped_[g];
-                const bool own =
-                    !spanned && !font.Use(glyph.Index, GlyphText(end - i, g - i, text));
-                if (spanned)
-                    font.UseWithoutText(glyph.Index);
-                if (own)
-                    BeginSpan(GlyphText(end - i, g - i, text));
                 const double target = double(pen + glyph.OffsetX);
                 if (target != written)
                     Adjust((written - target) * toThousandths);
                 Rise(glyph.OffsetY * pointsPerUnit);
-                AppendGlyph(font.Code(glyph.Index));
+                WriteGlyph(font, glyph.Index, g == i ? text : QStringView(), end - i == 1);
                 written = target + font.Width(glyph.Index);
                 pen += glyph.Advance;
-                if (own)
-                    EndSpan();
             }
-            if (spanned)
-                EndSpan();
             i = end;
         }
         Rise(0);
@@ -265,44 +244,99 @@ private:
         if (!line.isValid())
             return;
         const double start = RunStart(item, line.horizontalAdvance());
-        const double baseline = Baseline(item, use);
+        const double baseline = Baseline(item, use) - line.ascent();
         const QList<QGlyphRun> runs = InDrawingOrder(layout.glyphRuns());
-        const std::vector<std::vector<CharacterRange>> shown = CharactersOfGlyphs(layout, runs);
-        for (qsizetype r = 0; r < runs.size(); ++r) {
-            const QRawFont raw = runs[r].rawFont();
-            PdfEmbeddedFont* font = Sink_.FontOf(raw);
-            if (!font)
+        std::vector<PdfEmbeddedFont*> fonts;
+        std::vector<int> resources;
+        for (const QGlyphRun& run : runs) {
+            fonts.push_back(Sink_.FontOf(run.rawFont()));
+            if (!fonts.back())
                 return; // the sink has failed: the run cannot be drawn
-            const int resource = Sink_.FontByFace_.value(FaceOf(raw));
-            const QList<quint32> glyphs = runs[r].glyphIndexes();
-            const QList<QPointF> positions = runs[r].positions();
-            const std::vector<CharacterRange>& ranges = shown[std::size_t(r)];
-            for (qsizetype i = 0; i < glyphs.size();) {
-                qsizetype end = i + 1;
-                while (end < glyphs.size() && ranges[std::size_t(end)] == ranges[std::size_t(i)])
-                    ++end;
-                const CharacterRange range = ranges[std::size_t(i)];
-                const QStringView text =
-                    QStringView(Text_).sliced(range.From, range.To - range.From);
-                const bool spanned = text.isEmpty() || NeedsOwnText(std::size_t(end - i), text);
-                for (qsizetype g = i; g < end; ++g) {
-                    const QStringView own =
-                        GlyphText(std::size_t(end - i), std::size_t(g - i), text);
-                    const bool needsSpan = !spanned && !font->Use(glyphs[g], own);
-                    if (spanned)
-                        font->UseWithoutText(glyphs[g]);
-                    StartRun(resource, raw.pixelSize(), start + positions[g].x(),
-                             baseline + positions[g].y() - line.ascent());
-                    if (spanned && !text.isEmpty())
-                        BeginSpan(text);
-                    else if (needsSpan)
-                        BeginSpan(own);
-                    AppendGlyph(font->Code(glyphs[g]));
-                    CloseArray();
-                    if ((spanned && !text.isEmpty()) || needsSpan)
-                        EndSpan();
+            resources.push_back(Sink_.FontByFace_.value(FaceOf(run.rawFont())));
+        }
+        const std::vector<PlacedGlyph> placed = InTextOrder(layout, runs);
+        for (std::size_t i = 0; i < placed.size();) {
+            // A group: glyphs whose characters overlap, whole graphemes.
+            CharacterRange text = placed[i].Characters;
+            std::size_t end = i + 1;
+            while (end < placed.size() && placed[end].Characters.From < text.To) {
+                text.To = std::max(text.To, placed[end].Characters.To);
+                ++end;
+            }
+            const QStringView characters =
+                QStringView(Text_).sliced(text.From, text.To - text.From);
+            for (std::size_t g = i; g < end; ++g) {
+                const QGlyphRun& run = runs[placed[g].Run];
+                const QPointF at = run.positions()[placed[g].Glyph];
+                StartRun(resources[std::size_t(placed[g].Run)], run.rawFont().pixelSize(),
+                         start + at.x(), baseline + at.y());
+                WriteGlyph(*fonts[std::size_t(placed[g].Run)], run.glyphIndexes()[placed[g].Glyph],
+                           g == i ? characters : QStringView(), end - i == 1);
+            }
+            i = end;
+        }
+    }
+
+    struct CharacterRange {
+        qsizetype From = 0;
+        qsizetype To = 0;
+    };
+
+    struct PlacedGlyph {
+        qsizetype Run = 0;
+        qsizetype Glyph = 0;
+        CharacterRange Characters; // whole graphemes
+    };
+
+    // The glyphs of the runs in the order of the characters they show, each with its
+    // characters widened to whole graphemes (a letter and its marks, which Qt may draw in two
+    // fonts). Qt hands out the glyphs of a range of characters, so each character is asked for
+    // in turn and found among the line's glyphs; a glyph found for none comes last.
+    std::vector<PlacedGlyph> InTextOrder(const QTextLayout& layout, const QList<QGlyphRun>& runs) {
+        std::vector<PlacedGlyph> placed;
+        std::vector<std::size_t> first; // of each run, into placed
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            first.push_back(placed.size());
+            for (qsizetype g = 0; g < runs[r].glyphIndexes().size(); ++g)
+                placed.push_back({r, g, {Text_.size(), 0}});
+        }
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, Text_);
+        for (qsizetype i = 0; i < Text_.size();) {
+            graphemes.setPosition(int(i));
+            const qsizetype next = graphemes.toNextBoundary();
+            const qsizetype end = next < 0 ? Text_.size() : next;
+            for (const QGlyphRun& part : layout.glyphRuns(int(i), int(end - i))) {
+                for (qsizetype r = 0; r < runs.size(); ++r) {
+                    if (runs[r].rawFont() == part.rawFont())
+                        MarkShown(runs[r], part, {i, end}, &placed[first[std::size_t(r)]]);
                 }
-                i = end;
+            }
+            i = end;
+        }
+        for (PlacedGlyph& glyph : placed) {
+            if (glyph.Characters.From > glyph.Characters.To)
+                glyph.Characters = {Text_.size(), Text_.size()};
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const PlacedGlyph& a, const PlacedGlyph& b) {
+                             return a.Characters.From < b.Characters.From;
+                         });
+        return placed;
+    }
+
+    static void MarkShown(const QGlyphRun& run, const QGlyphRun& part, CharacterRange characters,
+                          PlacedGlyph* placed) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<quint32> partGlyphs = part.glyphIndexes();
+        const QList<QPointF> partPositions = part.positions();
+        for (qsizetype p = 0; p < partGlyphs.size(); ++p) {
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                if (glyphs[g] != partGlyphs[p] || positions[g] != partPositions[p])
+                    continue;
+                CharacterRange& range = placed[g].Characters;
+                range.From = std::min(range.From, characters.From);
+                range.To = std::max(range.To, characters.To);
             }
         }
     }
@@ -326,71 +360,21 @@ private:
         return runs;
     }
 
-    struct CharacterRange {
-        qsizetype From = 0;
-        qsizetype To = 0;
-        bool operator==(const CharacterRange&) const = default;
-    };
-
-    // For each glyph of each run, the characters it shows: Qt hands out the glyphs of a range
-    // of characters, so each character is asked for in turn and found among the line's glyphs.
-    std::vector<std::vector<CharacterRange>> CharactersOfGlyphs(const QTextLayout& layout,
-                                                                const QList<QGlyphRun>& runs) {
-        std::vector<std::vector<CharacterRange>> shown(std::size_t(runs.size()));
-        for (qsizetype r = 0; r < runs.size(); ++r)
-            shown[std::size_t(r)].assign(std::size_t(runs[r].glyphIndexes().size()),
-                                         {Text_.size(), 0});
-        for (qsizetype i = 0; i < Text_.size();) {
-            const qsizetype length = CodePointAt(Text_, i) >= 0x10000 ? 2 : 1;
-            for (const QGlyphRun& part : layout.glyphRuns(int(i), int(length))) {
-                for (qsizetype r = 0; r < runs.size(); ++r) {
-                    if (runs[r].rawFont() != part.rawFont())
-                        continue;
-                    MarkShown(runs[r], part, {i, i + length}, shown[std::size_t(r)]);
-                }
-            }
-            i += length;
-        }
-        for (auto& ranges : shown) {
-            for (CharacterRange& range : ranges) {
-                if (range.From > range.To)
-                    range = {};
-            }
-        }
-        return shown;
-    }
-
-    static void MarkShown(const QGlyphRun& run, const QGlyphRun& part, CharacterRange characters,
-                          std::vector<CharacterRange>& ranges) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const QList<quint32> partGlyphs = part.glyphIndexes();
-        const QList<QPointF> partPositions = part.positions();
-        for (qsizetype p = 0; p < partGlyphs.size(); ++p) {
-            for (qsizetype g = 0; g < glyphs.size(); ++g) {
-                if (glyphs[g] != partGlyphs[p] || positions[g] != partPositions[p])
-                    continue;
-                CharacterRange& range = ranges[std::size_t(g)];
-                range.From = std::min(range.From, characters.From);
-                range.To = std::max(range.To, characters.To);
-            }
-        }
-    }
-
-    // One glyph for several characters (a ligature, a composed accent) stands for them all;
-    // as many glyphs as characters stand for one each; any other cluster is given its text
-    // as a whole, beside its glyphs.
-    static bool NeedsOwnText(std::size_t glyphs, QStringView text) {
-        return glyphs > 1 && qsizetype(glyphs) != CodePointCount(text);
-    }
-
-    static QStringView GlyphText(std::size_t glyphs, std::size_t index, QStringView text) {
-        if (glyphs == 1)
-            return text;
-        qsizetype at = 0;
-        for (std::size_t i = 0; i < index; ++i)
-            at += text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-        return text.sliced(at, text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1);
+    // Writes a glyph with the text it stands for: through the ToUnicode map when it alone
+    // shows its characters (one glyph for several, as a ligature or a composed accent, stands
+    // for them all) and the map gives it no other text, else as the text of a span around it.
+    // In a cluster of several glyphs (a letter and its marks) the first carries the cluster's
+    // text and the others none: readers split a mark drawn by itself from its letter, and a
+    // span around them all would stretch the word's box over the marks' fonts.
+    void WriteGlyph(PdfEmbeddedFont& font, std::uint32_t glyph, QStringView text, bool alone) {
+        const bool mapped = alone && !text.isEmpty() && font.Use(glyph, text);
+        if (!alone || text.isEmpty())
+            font.UseWithoutText(glyph);
+        if (!mapped)
+            BeginSpan(text);
+        AppendGlyph(font.Code(glyph));
+        if (!mapped)
+            EndSpan();
     }
 
     // The glyph code of a composite font with Identity-H, two bytes in a literal string of the
@@ -418,6 +402,7 @@ private:
     }
 
     void Rise(double points) {
+        points = std::round(points * 100) / 100; // as written
         if (points == Rise_)
             return;
         CloseArray();

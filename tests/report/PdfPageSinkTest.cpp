@@ -1,14 +1,18 @@
 // The PDF writer against Qt's: the same pages drawn by PageRenderer onto a QPdfWriter and written
 // by PdfPageSink must read back (pdftotext -bbox) as the same words at the same places, within
-// 0.05 mm, in the same fonts and on the same sheets.
+// 0.05 mm, in the same fonts and on the same sheets, for TrueType and CFF fonts, fallback fonts,
+// kerning, ligatures and marks. The file is checked by qpdf and its fonts by ots-sanitize.
 #include "PdfPageSink.h"
 #include "PageRenderer.h"
 #include "PdfContents.h"
 #include "PdfExport.h"
 #include "PdfObjectWriter.h"
+#include "PdfTestFonts.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -19,10 +23,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <algorithm>
-#include <map>
+#include <tuple>
 
 namespace {
 
@@ -38,8 +41,10 @@ QFont Font(const QString& family, double points, int weight = QFont::Normal) {
 }
 
 // Lines as a listing draws them: the band's fill, each label's fill and its text, names in the
-// report's fonts with pairs that kern (AV, To, Wa, y.), accents, a ligature in a font that makes
-// one, characters the fonts lack and a tab (laid out by Qt), right-aligned figures.
+// report's fonts (TrueType and CFF) with pairs that kern (AV, To, Wa, y.), accents precomposed
+// and decomposed, marks without a precomposed form, a ligature in a font that makes one,
+// characters the fonts lack and a tab (laid out by Qt), right-aligned figures; upright and
+// landscape, a page per group of fonts.
 PageList Pages() {
     const QStringList names = {
         QStringLiteral("AVATAR Tower WAVE Yoyo LTA y. P, V."),
@@ -47,33 +52,55 @@ PageList Pages() {
         QStringLiteral("office profile affluent"),
         QStringLiteral("\u65e5\u672c \u0416\u0443\u043a \u03b1\u03b2 x\ty"),
         QStringLiteral("a(b)c\\d \u00a0x"),
+        QStringLiteral("cafe\u0301 caf\u00e9 Q\u0307 x\u0307 y"),
         QStringLiteral("2 files (2.93kb), total: 7 files (6.44kb in 11 subdirs)")};
-    const QFont fonts[] = {Font("Arial", 10), Font("Arial", 8), Font("Arial", 16, QFont::Bold),
-                           Font("DejaVu Sans", 9), Font("Liberation Serif", 12)};
+    const std::vector<std::vector<QFont>> groups = {
+        {Font("Arial", 10), Font("Arial", 8), Font("Arial", 16, QFont::Bold),
+         Font("DejaVu Sans", 9)},
+        {Font("Liberation Serif", 12), Font("Cantarell", 9), Font("Noto Sans CJK JP", 9)}};
     PageList pages;
     for (const QSizeF paper : {QSizeF(2100, 2970), QSizeF(2970, 2100)}) {
-        auto page = std::make_shared<ReportPage>();
-        page->PaperSize = paper;
-        double y = 100;
-        for (const QFont& font : fonts) {
-            for (const QString& name : names) {
-                const QRectF band(100, y, 1900, 60);
-                page->AddFill(band, 0xffffffff);
-                const QRectF left(100 + 26.46, y, 300, 60);
-                page->AddFill(left, 0xffffffff);
-                page->AddText(left, TextAlignment::Left, font, 0xff000000, name);
-                const QRectF right(1500.3, y, 499.7, 60);
-                page->AddFill(right, 0xffffffff);
-                page->AddText(right, TextAlignment::Right, font, 0xff000000, "1,234 kb");
-                y += 66.5;
+        for (const std::vector<QFont>& fonts : groups) {
+            auto page = std::make_shared<ReportPage>();
+            page->PaperSize = paper;
+            double y = 100;
+            for (const QFont& font : fonts) {
+                // Qt's PDF gives the figures of the CFF fonts no text, so that its words could
+                // not be matched with ours: their lines keep to letters (what ours reads as is
+                // tested on its own).
+                const bool letters =
+                    font.family() == "Cantarell" || font.family().startsWith("Noto");
+                for (const QString& name : names) {
+                    if (letters && name.contains(QRegularExpression("[0-9]")))
+                        continue;
+                    const QRectF band(100, y, 1900, 60);
+                    page->AddFill(band, 0xffffffff);
+                    const QRectF left(100 + 26.46, y, 300, 60);
+                    page->AddFill(left, 0xffffffff);
+                    page->AddText(left, TextAlignment::Left, font, 0xff000000, name);
+                    const QRectF right(1500.3, y, 499.7, 60);
+                    page->AddFill(right, 0xffffffff);
+                    page->AddText(right, TextAlignment::Right, font, 0xff000000,
+                                  letters ? "Wa kb" : "1,234 kb");
+                    y += 66.5;
+                }
             }
+            page->AddText(QRectF(100, y, 1900, 70), TextAlignment::Center, fonts.back(), 0xff204080,
+                          QStringLiteral("directory listing"));
+            page->Finish();
+            pages.push_back(page);
         }
-        page->AddText(QRectF(100, y, 1900, 70), TextAlignment::Center, fonts[2], 0xff204080,
-                      QStringLiteral("directory listing"));
-        page->Finish();
-        pages.push_back(page);
     }
     return pages;
+}
+
+// One page with one run of text.
+PageList OneRun(const QFont& font, const QString& text) {
+    auto page = std::make_shared<ReportPage>();
+    page->PaperSize = QSizeF(2100, 2970);
+    page->AddText(QRectF(100, 100, 1900, 60), TextAlignment::Left, font, 0xff000000, text);
+    page->Finish();
+    return {page};
 }
 
 // The old way: every page rendered onto Qt's PDF writer.
@@ -100,30 +127,69 @@ bool WriteWithQt(const QString& path, const PageList& pages) {
 }
 
 struct Word {
+    int Page = 0;
     QString Text;
     QRectF Box; // points
 };
 
-QString Run(const QString& program, const QStringList& arguments) {
+struct Outcome {
+    bool Ok = false; // ran and exited 0
+    QByteArray Output;
+};
+
+Outcome RunProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    const bool ran = process.waitForFinished(60000);
+    return {ran && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            process.readAllStandardOutput()};
+}
+
+QString Run(const QString& program, const QStringList& arguments) {
+    const Outcome outcome = RunProgram(program, arguments);
+    return outcome.Ok ? QString::fromUtf8(outcome.Output) : QString();
 }
 
 std::vector<Word> Words(const QString& path) {
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression element(QStringLiteral(
+        R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"));
     std::vector<Word> words;
-    for (const auto& m : word.globalMatch(Run("pdftotext", {"-bbox", path, "-"}))) {
+    int page = 0;
+    for (const auto& m : element.globalMatch(Run("pdftotext", {"-bbox", path, "-"}))) {
+        if (m.captured(0).startsWith("<page")) {
+            ++page;
+            continue;
+        }
         const double x0 = m.captured(1).toDouble();
         const double y0 = m.captured(2).toDouble();
-        words.push_back({m.captured(5), QRectF(x0, y0, m.captured(3).toDouble() - x0,
-                                               m.captured(4).toDouble() - y0)});
+        words.push_back(
+            {page, m.captured(5),
+             QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0)});
     }
     return words;
+}
+
+// Words as both writers can be held to, in the order of pages, lines and places on them: their
+// letters without marks, compatibility characters as what they stand for. Qt's map reads
+// ligatures and some CJK glyphs as compatibility characters and loses or splits off some marks
+// (the reader then makes a word of a mark alone); what ours reads as is tested on its own.
+std::vector<Word> Comparable(std::vector<Word> words) {
+    std::vector<Word> letters;
+    for (Word& word : words) {
+        QString text;
+        for (const QChar c : word.Text.normalized(QString::NormalizationForm_KD)) {
+            if (c.category() != QChar::Mark_NonSpacing)
+                text += c;
+        }
+        if (!text.isEmpty())
+            letters.push_back({word.Page, text, word.Box});
+    }
+    std::stable_sort(letters.begin(), letters.end(), [](const Word& a, const Word& b) {
+        return std::tuple(a.Page, std::lround(a.Box.bottom()), a.Box.left()) <
+               std::tuple(b.Page, std::lround(b.Box.bottom()), b.Box.left());
+    });
+    return letters;
 }
 
 QStringList FontNames(const QString& path) {
@@ -138,186 +204,101 @@ QStringList FontNames(const QString& path) {
     return names;
 }
 
-bool HavePopplerTools() {
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
-           !QStandardPaths::findExecutable("pdffonts").isEmpty() &&
-           !QStandardPaths::findExecutable("pdftoppm").isEmpty();
+QString MissingTool() {
+    for (const char* tool : {"pdftotext", "pdffonts", "pdftoppm", "qpdf", "ots-sanitize"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return tool;
+    }
+    return {};
 }
 
-// --- the file's structure, read as a strict reader would, without the repairs of a viewer ---
-
-quint16 U16(QByteArrayView bytes, qsizetype at) {
-    return at + 2 <= bytes.size() ? qFromBigEndian<quint16>(bytes.data() + at) : 0;
+QString MissingFont() {
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"Liberation Sans", "DejaVu Sans", "Cantarell", "Noto Sans CJK JP"}) {
+        if (!families.contains(family))
+            return family;
+    }
+    return {};
 }
-quint32 U32(QByteArrayView bytes, qsizetype at) {
-    return at + 4 <= bytes.size() ? qFromBigEndian<quint32>(bytes.data() + at) : 0;
+
+// What qpdf finds wrong in the file, or nothing.
+QString QpdfProblems(const QString& path) {
+    const Outcome check = RunProgram("qpdf", {"--check", path});
+    if (check.Ok && !check.Output.contains("WARNING"))
+        return {};
+    return QString::fromUtf8(check.Output);
 }
 
-struct PdfStream {
-    QByteArray Dictionary;
-    QByteArray Data; // decompressed when the dictionary names FlateDecode
+// The embedded font programs: FontFile2 (TrueType) or FontFile3 (OpenType), each with the
+// number of its stream object.
+std::vector<std::pair<QByteArray, int>> FontPrograms(const QByteArray& pdf) {
+    static const QRegularExpression reference(QStringLiteral("/(FontFile[23]) ([0-9]+) 0 R"));
+    std::vector<std::pair<QByteArray, int>> programs;
+    for (const auto& m : reference.globalMatch(QString::fromLatin1(pdf)))
+        programs.emplace_back(m.captured(1).toLatin1(), m.captured(2).toInt());
+    return programs;
+}
+
+// What ots-sanitize finds wrong in a font program of the file, or nothing.
+QString FontProblems(const QString& pdf, int object, const QString& scratch) {
+    const Outcome data = RunProgram(
+        "qpdf", {"--show-object=" + QString::number(object), "--filtered-stream-data", pdf});
+    if (!data.Ok || data.Output.isEmpty())
+        return QStringLiteral("object %1 cannot be read").arg(object);
+    QFile file(scratch);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data.Output) != data.Output.size())
+        return QStringLiteral("cannot write %1").arg(scratch);
+    file.close();
+    const Outcome check = RunProgram("ots-sanitize", {scratch, "/dev/null"});
+    return check.Ok ? QString() : QString::fromUtf8(check.Output);
+}
+
+struct Picture {
+    int Width = 0;
+    QByteArray Pixels; // one byte per pixel, row by row
 };
 
-long long IntegerAfter(const QByteArray& text, const QByteArray& key) {
-    const qsizetype at = text.indexOf(key);
-    return at < 0 ? -1 : text.mid(at + key.size()).split(' ').front().trimmed().toLongLong();
-}
-
-// Every stream of the file, each checked against its /Length; a fault is added to faults.
-std::vector<PdfStream> Streams(const QByteArray& pdf, QStringList& faults) {
-    std::vector<PdfStream> streams;
-    const QByteArray start = ">>\nstream\n";
-    for (qsizetype at = pdf.indexOf(start); at >= 0; at = pdf.indexOf(start, at + 1)) {
-        const qsizetype open = pdf.lastIndexOf("<<", at);
-        PdfStream stream{pdf.mid(open, at + 2 - open), {}};
-        const long long length = IntegerAfter(stream.Dictionary, "/Length ");
-        const qsizetype data = at + start.size();
-        if (pdf.mid(data + length, 11) != "\nendstream\n") {
-            faults << "stream at " + QString::number(data) + ": /Length does not end it";
-            continue;
-        }
-        stream.Data = pdf.mid(data, length);
-        if (stream.Dictionary.contains("/FlateDecode")) {
-            // qUncompress wants the size first; it grows a buffer that is too small.
-            QByteArray sized(4, '\0');
-            qToBigEndian<quint32>(static_cast<quint32>(length), sized.data());
-            stream.Data = qUncompress(sized + stream.Data);
-            if (stream.Data.isEmpty())
-                faults << "stream at " + QString::number(data) + " does not inflate";
-        }
-        streams.push_back(stream);
-    }
-    return streams;
-}
-
-// The cross-reference table: one entry per object, each at its "n 0 obj", and startxref at it.
-QStringList CrossReferenceFaults(const QByteArray& pdf) {
-    QStringList faults;
-    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
-    const long long xref = pdf.mid(startxref + 10).split('\n').front().toLongLong();
-    if (!pdf.mid(xref).startsWith("xref\n0 "))
-        return {"startxref does not point at the table"};
-    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
-    const int count = lines[1].split(' ').back().toInt();
-    if (lines[2] != "0000000000 65535 f ")
-        faults << "entry 0 is not the free head";
-    for (int object = 1; object < count; ++object) {
-        const QByteArray& entry = lines[2 + object];
-        const long long offset = entry.left(10).toLongLong();
-        if (entry.size() != 19 || !entry.endsWith(" 00000 n ") ||
-            !pdf.mid(offset).startsWith(QByteArray::number(object) + " 0 obj\n"))
-            faults << QString("object %1: entry \"%2\"").arg(object).arg(QString(entry));
-    }
-    if (lines[2 + count] != "trailer" || IntegerAfter(pdf.mid(xref), "/Size ") != count)
-        faults << "the trailer's /Size is not the table's";
-    if (!pdf.endsWith("\n%%EOF\n"))
-        faults << "no %%EOF at the end";
-    return faults;
-}
-
-// The size of one component record of a composite glyph: flags, glyph index, two arguments
-// (bytes or words) and the scale, if any (one, two or four values).
-qsizetype ComponentBytes(quint16 flags) {
-    const qsizetype scale = (flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0;
-    return 4 + ((flags & 0x0001) ? 4 : 2) + scale;
-}
-
-quint32 TableChecksum(QByteArrayView table) {
-    quint32 sum = 0;
-    for (qsizetype at = 0; at < table.size(); at += 4) {
-        QByteArray word = table.sliced(at, std::min<qsizetype>(4, table.size() - at)).toByteArray();
-        word.resize(4, '\0');
-        sum += U32(word, 0);
-    }
-    return sum;
-}
-
-// What a TrueType reader relies on in an embedded subset: the table directory and its search
-// fields, every checksum, long loca offsets that rise to the end of glyf, and composite glyphs
-// whose components are kept.
-QStringList FontProgramFaults(const QByteArray& font) {
-    QStringList faults;
-    const int tables = U16(font, 4);
-    int power = 1;
-    int log2 = 0;
-    while (power * 2 <= tables) {
-        power *= 2;
-        ++log2;
-    }
-    if (U16(font, 6) != 16 * power || U16(font, 8) != log2 ||
-        U16(font, 10) != 16 * (tables - power))
-        faults << "search fields of the table directory";
-    std::map<QByteArray, QByteArrayView> byTag;
-    QByteArray previous;
-    for (int t = 0; t < tables; ++t) {
-        const qsizetype entry = 12 + 16 * t;
-        const QByteArray tag = font.mid(entry, 4);
-        const quint32 offset = U32(font, entry + 8);
-        const quint32 length = U32(font, entry + 12);
-        if (tag <= previous)
-            faults << "tables out of order at " + QString(tag);
-        previous = tag;
-        if (offset % 4 != 0 || offset + qsizetype(length) > font.size()) {
-            faults << "table " + QString(tag) + " outside the font";
-            continue;
-        }
-        QByteArray table = font.mid(offset, length);
-        byTag[tag] = QByteArrayView(font).sliced(offset, length);
-        if (tag == "head")
-            table.replace(8, 4, QByteArray(4, '\0'));
-        if (TableChecksum(table) != U32(font, entry + 4))
-            faults << "checksum of " + QString(tag);
-    }
-    if (TableChecksum(font) != 0xB1B0AFBA)
-        faults << "checkSumAdjustment";
-    const QByteArrayView loca = byTag["loca"];
-    const QByteArrayView glyf = byTag["glyf"];
-    const int glyphs = U16(byTag["maxp"], 4);
-    if (U16(byTag["head"], 50) != 1 || loca.size() != 4 * (glyphs + 1)) {
-        faults << "loca is not long offsets for every glyph";
-        return faults;
-    }
-    for (int g = 0; g < glyphs; ++g) {
-        const quint32 from = U32(loca, 4 * g);
-        const quint32 to = U32(loca, 4 * g + 4);
-        if (to < from || to > glyf.size()) {
-            faults << QString("glyph %1 outside glyf").arg(g);
-            return faults;
-        }
-        const QByteArrayView glyph = glyf.sliced(from, to - from);
-        if (glyph.size() < 10 || static_cast<qint16>(U16(glyph, 0)) >= 0)
-            continue;
-        // A composite: component records, each followed by another while flag 0x20 is set.
-        for (qsizetype at = 10;;) {
-            const quint16 flags = U16(glyph, at);
-            const quint16 component = U16(glyph, at + 2);
-            if (component >= glyphs || U32(loca, 4 * component + 4) == U32(loca, 4 * component))
-                faults << QString("glyph %1: component %2 is not kept").arg(g).arg(component);
-            at += ComponentBytes(flags);
-            if (!(flags & 0x0020) || at >= glyph.size())
-                break;
-        }
-    }
-    if (U32(loca, 4 * glyphs) != glyf.size())
-        faults << "loca does not end at the end of glyf";
-    return faults;
-}
-
-// Each page rendered at 100 dpi in grey, as poppler draws it, one byte per pixel.
-QList<QByteArray> Rendered(const QString& pdf, const QString& prefix) {
+// Each page rendered at 100 dpi in grey, as poppler draws it.
+QList<Picture> Rendered(const QString& pdf, const QString& prefix) {
     Run("pdftoppm", {"-r", "100", "-gray", pdf, prefix});
-    QList<QByteArray> pages;
+    QList<Picture> pages;
     for (int page = 1;; ++page) {
         QFile file(prefix + "-" + QString::number(page) + ".pgm");
         if (!file.open(QIODevice::ReadOnly))
             return pages;
         const QByteArray pgm = file.readAll();
         // "P5\n<width> <height>\n255\n" then the pixels.
+        const QList<QByteArray> lines = pgm.left(64).split('\n');
         qsizetype header = 0;
         for (int line = 0; line < 3; ++line)
             header = pgm.indexOf('\n', header) + 1;
-        pages << pgm.mid(header);
+        pages.append({lines.value(1).split(' ').front().toInt(), pgm.mid(header)});
     }
+}
+
+// Pixels of ours that are far (more than half the range) from the pixel at the same place in
+// theirs and from each of its eight neighbours.
+qsizetype DifferingPixels(const Picture& ours, const Picture& theirs) {
+    const qsizetype width = ours.Width;
+    const qsizetype height = width > 0 ? ours.Pixels.size() / width : 0;
+    const auto at = [&](const Picture& picture, qsizetype x, qsizetype y) {
+        return int(quint8(picture.Pixels[y * width + x]));
+    };
+    qsizetype differing = 0;
+    for (qsizetype y = 0; y < height; ++y) {
+        for (qsizetype x = 0; x < width; ++x) {
+            const int value = at(ours, x, y);
+            bool near = false;
+            for (qsizetype ny = std::max<qsizetype>(0, y - 1);
+                 !near && ny <= std::min(height - 1, y + 1); ++ny) {
+                for (qsizetype nx = std::max<qsizetype>(0, x - 1);
+                     !near && nx <= std::min(width - 1, x + 1); ++nx)
+                    near = qAbs(value - at(theirs, nx, ny)) <= 128;
+            }
+            differing += near ? 0 : 1;
+        }
+    }
+    return differing;
 }
 
 } // namespace
@@ -327,8 +308,15 @@ class PdfPageSinkTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!HavePopplerTools() && qEnvironmentVariable("CI") != QLatin1String("true"))
-            QSKIP("pdftotext and pdffonts (poppler-utils) are needed to read the PDFs back");
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            return;
+        if (const QString tool = MissingTool(); !tool.isEmpty())
+            QSKIP(qPrintable(tool + " (poppler-utils, qpdf, opentype-sanitizer) is needed to "
+                                    "read the PDFs back"));
+        if (const QString font = MissingFont(); !font.isEmpty())
+            QSKIP(qPrintable("the font " + font +
+                             " (fonts-liberation, fonts-dejavu-core, "
+                             "fonts-cantarell, fonts-noto-cjk) is needed"));
     }
 
     void wordsStandWhereQtPutsThem() {
@@ -342,11 +330,11 @@ private slots:
         QVERIFY2(written.Ok, qPrintable(written.Error));
         QVERIFY(WriteWithQt(qts, pages));
 
-        const std::vector<Word> expected = Words(qts);
-        const std::vector<Word> actual = Words(ours);
-        QVERIFY(expected.size() > 200);
-        QCOMPARE(actual.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::vector<Word> expected = Comparable(Words(qts));
+        const std::vector<Word> actual = Comparable(Words(ours));
+        QVERIFY(expected.size() > 400);
+        std::size_t sameText = 0;
+        for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
             const Word& e = expected[i];
             const Word& a = actual[i];
             const QString where =
@@ -363,13 +351,18 @@ private slots:
                     .arg(a.Box.top())
                     .arg(a.Box.right())
                     .arg(a.Box.bottom());
-            QVERIFY2(a.Text == e.Text, qPrintable(where));
+            // Where a glyph shows several characters (an en dash and a figure dash), Qt's map may
+            // name the other one.
+            QVERIFY2(a.Page == e.Page && a.Text.size() == e.Text.size(), qPrintable(where));
+            sameText += a.Text == e.Text ? 1 : 0;
             QVERIFY2(qAbs(a.Box.left() - e.Box.left()) <= Tolerance &&
                          qAbs(a.Box.right() - e.Box.right()) <= Tolerance &&
                          qAbs(a.Box.top() - e.Box.top()) <= Tolerance &&
                          qAbs(a.Box.bottom() - e.Box.bottom()) <= Tolerance,
                      qPrintable(where));
         }
+        QCOMPARE(actual.size(), expected.size());
+        QVERIFY2(sameText > 0.97 * expected.size(), qPrintable(QString::number(sameText)));
         QCOMPARE(FontNames(ours), FontNames(qts));
         const QByteArray pdf = PdfInspection::ReadAll(ours);
         QCOMPARE(PdfInspection::MediaBoxes(pdf),
@@ -377,34 +370,98 @@ private slots:
         QCOMPARE(PdfInspection::Title(pdf), QStringLiteral("tarn"));
     }
 
-    // What a strict reader needs, beyond what a viewer repairs: a cross-reference table that
-    // finds every object, streams whose /Length ends them, and embedded font subsets that are
-    // sound TrueType, their size given as /Length1.
+    // Text that pdftotext extracts is the text of the run: a glyph maps to the characters of its
+    // cluster, and a glyph that shows other characters elsewhere (the same "é" for a precomposed
+    // and a decomposed accent) carries its own text.
+    void textReadsAsWritten_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // a tab is a gap between words
+
+        const QString cafe = QStringLiteral("caf\u00e9 cafe\u0301");
+        QTest::newRow("DejaVu, both forms of é") << "DejaVu Sans" << cafe << cafe;
+        QTest::newRow("DejaVu, decomposed first")
+            << "DejaVu Sans" << QStringLiteral("cafe\u0301 caf\u00e9")
+            << QStringLiteral("cafe\u0301 caf\u00e9");
+        QTest::newRow("Liberation, marks on their own")
+            << "Liberation Sans" << QStringLiteral("x\u0323\u0301y Q\u0307 \u1ec7")
+            << QStringLiteral("x\u0323\u0301y Q\u0307 \u1ec7");
+        QTest::newRow("Liberation, both forms of é") << "Liberation Sans" << cafe << cafe;
+        QTest::newRow("Cantarell (CFF), both forms of é") << "Cantarell" << cafe << cafe;
+        QTest::newRow("Cantarell, kerning") << "Cantarell"
+                                            << "AVATAR Tower"
+                                            << "AVATAR Tower";
+        QTest::newRow("DejaVu Serif, ligatures") << "DejaVu Serif"
+                                                 << "office affluent"
+                                                 << "office affluent";
+        QTest::newRow("Noto Sans CJK (CFF)")
+            << "Noto Sans CJK JP"
+            << QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30d5\u30a9\u30eb\u30c0 A")
+            << QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30d5\u30a9\u30eb\u30c0 A");
+        QTest::newRow("Noto Sans CJK, figures") << "Noto Sans CJK JP"
+                                                << "2 files (2.93kb), 1,234"
+                                                << "2 files (2.93kb), 1,234";
+        QTest::newRow("DejaVu, CJK from a fallback")
+            << "DejaVu Sans" << QStringLiteral("x\u65e5\u672cy \u0416\u0443\u043a \u03b1\u03b2")
+            << QStringLiteral("x\u65e5\u672cy \u0416\u0443\u043a \u03b1\u03b2");
+        QTest::newRow("DejaVu, a tab") << "DejaVu Sans"
+                                       << "x\ty"
+                                       << "x y";
+    }
+
+    void textReadsAsWritten() {
+        QFETCH(QString, family);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        if (qEnvironmentVariableIsSet("TARN_KEEP_PDFS"))
+            dir.setAutoRemove(false);
+        const QString path = dir.filePath("run.pdf");
+        const PdfExport::Result written =
+            PdfExport::Write(path, OneRun(Font(family, 9), text), "tarn");
+        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const QString extracted = Run("pdftotext", {path, "-"}).simplified();
+        QCOMPARE(extracted, expected);
+    }
+
+    // What a strict reader needs, beyond what a viewer repairs: qpdf finds no fault in the
+    // file, and every embedded font program passes ots-sanitize, TrueType ones as FontFile2 and
+    // CFF ones (Cantarell, Noto Sans CJK regular and bold) as OpenType in FontFile3.
     void theFileHoldsTogether() {
         QTemporaryDir dir;
         const QString path = dir.filePath("ours.pdf");
         const PdfExport::Result written = PdfExport::Write(path, Pages(), "tarn");
         QVERIFY2(written.Ok, qPrintable(written.Error));
-        const QByteArray pdf = PdfInspection::ReadAll(path);
-        QVERIFY(pdf.startsWith("%PDF-1.4\n"));
-        QStringList faults = CrossReferenceFaults(pdf);
-        const std::vector<PdfStream> streams = Streams(pdf, faults);
-        int fontPrograms = 0;
-        for (const PdfStream& stream : streams) {
-            const long long length1 = IntegerAfter(stream.Dictionary, "/Length1 ");
-            if (length1 < 0)
-                continue;
-            ++fontPrograms;
-            if (length1 != stream.Data.size())
-                faults << "/Length1 is not the font's size";
-            faults << FontProgramFaults(stream.Data);
+        const QString problems = QpdfProblems(path);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        const auto programs = FontPrograms(PdfInspection::ReadAll(path));
+        for (const auto& [kind, object] : programs) {
+            const QString fault = FontProblems(path, object, dir.filePath("font"));
+            QVERIFY2(fault.isEmpty(),
+                     qPrintable(QStringLiteral("font program %1: %2").arg(object).arg(fault)));
         }
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
-        QCOMPARE(fontPrograms, 4); // Arial, Arial bold, DejaVu Sans, Liberation Serif
+        // Each font's kind as a reader takes it: pdffonts names the font, then its type.
+        QStringList kinds;
+        for (const QString& line : Run("pdffonts", {path}).split('\n').mid(2)) {
+            if (line.isEmpty())
+                continue;
+            const QString name = line.section(' ', 0, 0).remove(QRegularExpression("^[A-Z]{6}\\+"));
+            const bool cff = name.startsWith("Cantarell") || name.startsWith("NotoSansCJK");
+            kinds << name + (line.contains(cff ? "CID Type 0C (OT)" : "CID TrueType")
+                                 ? ""
+                                 : " wrong type");
+        }
+        QCOMPARE(kinds.filter(" wrong type"), QStringList());
+        QCOMPARE(qsizetype(programs.size()), kinds.size());
+        QVERIFY(kinds.size() >= 6);
+        QCOMPARE(std::count_if(programs.begin(), programs.end(),
+                               [](const auto& program) { return program.first == "FontFile3"; }),
+                 3); // Cantarell, Noto Sans CJK regular and bold
     }
 
     // Drawn by a viewer, the pages look as Qt's do: the glyphs of the subsets, their accents
-    // included, at Qt's places. A few pixels at the edges of glyphs may round differently.
+    // included, at Qt's places. A pixel counts as differing only when no pixel next to it in
+    // Qt's page is close, since edges of glyphs may round differently (Qt converts CFF outlines).
     void pagesLookAsQtDrawsThem() {
         QTemporaryDir dir;
         const QString ours = dir.filePath("ours.pdf");
@@ -412,50 +469,82 @@ private slots:
         const PageList pages = Pages();
         QVERIFY(PdfExport::Write(ours, pages, "tarn").Ok);
         QVERIFY(WriteWithQt(qts, pages));
-        const QList<QByteArray> expected = Rendered(qts, dir.filePath("qt"));
-        const QList<QByteArray> actual = Rendered(ours, dir.filePath("ours"));
-        QCOMPARE(actual.size(), 2);
-        QCOMPARE(expected.size(), 2);
+        const QList<Picture> expected = Rendered(qts, dir.filePath("qt"));
+        const QList<Picture> actual = Rendered(ours, dir.filePath("ours"));
+        QCOMPARE(actual.size(), qsizetype(pages.size()));
+        QCOMPARE(expected.size(), qsizetype(pages.size()));
         for (qsizetype page = 0; page < expected.size(); ++page) {
-            QCOMPARE(actual[page].size(), expected[page].size());
-            qsizetype differing = 0;
-            for (qsizetype i = 0; i < expected[page].size(); ++i) {
-                if (qAbs(int(quint8(actual[page][i])) - int(quint8(expected[page][i]))) > 128)
-                    ++differing;
-            }
+            QCOMPARE(actual[page].Pixels.size(), expected[page].Pixels.size());
+            const qsizetype differing = DifferingPixels(actual[page], expected[page]);
             QVERIFY2(differing <= 20,
                      qPrintable(QString("page %1: %2 pixels differ").arg(page + 1).arg(differing)));
         }
     }
 
+    // Two writes of the same pages give the same bytes: no time, no order of a hash, no address
+    // reaches the file, also when runs need fallback fonts.
+    void theSamePagesGiveTheSameBytes() {
+        QTemporaryDir dir;
+        const PageList pages = Pages();
+        QVERIFY(PdfExport::Write(dir.filePath("1.pdf"), pages, "tarn").Ok);
+        QVERIFY(PdfExport::Write(dir.filePath("2.pdf"), pages, "tarn").Ok);
+        QCOMPARE(PdfInspection::ReadAll(dir.filePath("2.pdf")),
+                 PdfInspection::ReadAll(dir.filePath("1.pdf")));
+    }
+
+    // A run in a font that cannot be embedded (a bitmap font: Qt draws it, a PDF cannot hold
+    // it) fails the file instead of leaving the run out: the error names the font, and no file
+    // is left behind.
+    void aFontThatCannotBeEmbeddedFailsTheFile() {
+        const QString family = PdfTestFonts::BitmapFamily();
+        QVERIFY(!family.isEmpty());
+        QCOMPARE(QFontInfo(QFont(family)).family(), family);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("listing.pdf");
+        PageList pages = Pages();
+        pages.push_back(OneRun(Font(family, 9), "AAA").front());
+        const PdfExport::Result written = PdfExport::Write(path, pages, "tarn");
+        QVERIFY(!written.Ok);
+        QVERIFY2(written.Error.contains(family), qPrintable(written.Error));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
     // Objects numbered before they are written, written out of order, a stream kept as it is
     // and one compressed: the table finds each, and each stream's length ends it.
     void objectsAreFoundWhateverTheirOrder() {
-        QBuffer buffer;
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        PdfObjectWriter pdf(buffer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("objects.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        PdfObjectWriter pdf(file);
         const int catalog = pdf.Reserve();
         const int info = pdf.Reserve();
         const int plain = pdf.Reserve();
         const int packed = pdf.Reserve();
-        QCOMPARE(QList<int>({catalog, info, plain, packed}), QList<int>({1, 2, 3, 4}));
+        const int tree = pdf.Reserve();
+        QCOMPARE(QList<int>({catalog, info, plain, packed, tree}), QList<int>({1, 2, 3, 4, 5}));
         pdf.Stream(packed, " /Kind /Packed", QByteArray(500, 'x'), true);
         pdf.Object(info, "<< /Producer (tarn) >>");
         pdf.Stream(plain, {}, "BT ET", false);
-        pdf.Object(catalog, "<< /Type /Catalog >>");
+        pdf.Object(tree, "<< /Type /Pages /Kids [] /Count 0 >>");
+        pdf.Object(catalog, "<< /Type /Catalog /Pages 5 0 R >>");
         pdf.Finish(catalog, info);
         QVERIFY(pdf.Ok());
+        file.close();
 
-        const QByteArray bytes = buffer.data();
-        QStringList faults = CrossReferenceFaults(bytes);
-        const std::vector<PdfStream> streams = Streams(bytes, faults);
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
-        QCOMPARE(streams.size(), 2u);
-        QCOMPARE(streams[0].Data, QByteArray(500, 'x'));
-        QVERIFY(streams[0].Dictionary.contains("/Kind /Packed /Filter /FlateDecode /Length "));
-        QCOMPARE(streams[1].Data, QByteArray("BT ET"));
-        QCOMPARE(streams[1].Dictionary, QByteArray("<< /Length 5 >>"));
-        QVERIFY(bytes.contains("trailer\n<< /Size 5 /Root 1 0 R /Info 2 0 R >>\nstartxref\n"));
+        const QString problems = QpdfProblems(path);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        const auto stream = [&](int object, const char* mode) {
+            return RunProgram("qpdf", {"--show-object=" + QString::number(object), mode, path})
+                .Output;
+        };
+        QCOMPARE(stream(packed, "--filtered-stream-data"), QByteArray(500, 'x'));
+        QVERIFY(stream(packed, "--raw-stream-data").size() < 100);
+        QCOMPARE(stream(plain, "--raw-stream-data"), QByteArray("BT ET"));
+        const QByteArray bytes = PdfInspection::ReadAll(path);
+        QVERIFY(bytes.contains("<< /Kind /Packed /Filter /FlateDecode /Length "));
+        QVERIFY(bytes.contains("<< /Length 5 >>\nstream\nBT ET\nendstream"));
+        QVERIFY(bytes.contains("trailer\n<< /Size 6 /Root 1 0 R /Info 2 0 R >>\nstartxref\n"));
     }
 
     // A device that refuses a write makes the writer fail, and it stays failed.
@@ -523,7 +612,7 @@ private slots:
             sink.PageFinished(page);
         const PdfExport::Result result = sink.Finish();
         QVERIFY2(result.Ok, qPrintable(result.Error));
-        QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(path)), 2);
+        QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(path)), int(Pages().size()));
     }
 };
 
