@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
-          fonts-liberation fonts-dejavu-core poppler-utils python3 clang-14 libclang-rt-14-dev)
+          libharfbuzz-dev libfreetype-dev
+          fonts-liberation fonts-dejavu-core fonts-cantarell fonts-noto-cjk
+          poppler-utils qpdf opentype-sanitizer python3 clang-14 libclang-rt-14-dev)
 
 install_missing() {
     local missing=()

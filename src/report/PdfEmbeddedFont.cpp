@@ -153,12 +153,15 @@ void PdfEmbeddedFont::Open() {
     UnitsPerEm_ = static_cast<int>(hb_face_get_upem(Face_));
     IsCff_ = HasTable(Face_, "CFF ") || HasTable(Face_, "CFF2");
     const QString name = Font_.familyName() + ' ' + Font_.styleName();
-    if (GlyphCount_ == 0 || !HasTable(Face_, "hmtx") || !HasTable(Face_, "cmap")) {
-        Problem_ = QStringLiteral("the font \"%1\" cannot be read").arg(name);
+    if (File_.isEmpty() || GlyphCount_ == 0 || !HasTable(Face_, "hmtx") ||
+        !HasTable(Face_, "cmap")) {
+        Problem_ =
+            QStringLiteral("the font \"%1\" cannot be embedded: it is no OpenType font").arg(name);
         return;
     }
     if (!IsCff_ && !(HasTable(Face_, "glyf") && HasTable(Face_, "loca"))) {
-        Problem_ = QStringLiteral("the font \"%1\" has no outlines to embed").arg(name);
+        Problem_ =
+            QStringLiteral("the font \"%1\" cannot be embedded: it has no outlines").arg(name);
         return;
     }
     hb_font_set_scale(HbFont_, UnitsPerEm_, UnitsPerEm_);

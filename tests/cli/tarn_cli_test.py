@@ -388,6 +388,104 @@ class ManyDirs(unittest.TestCase):
         self.assertEqual(pdf_text(loaded), pdf_text(direct))
 
 
+def have_font(family):
+    listed = subprocess.run(["fc-list", ":family=" + family, "family"], capture_output=True,
+                            check=False).stdout
+    return family.encode() in listed
+
+
+def bitmap_font_config(folder):
+    """A fontconfig file that adds to the system's fonts a bitmap font (BDF, printable ASCII as
+    full blocks) named TarnBitmap, which Qt draws and a PDF cannot embed; Debian's configuration
+    rejects bitmap fonts, so this one is accepted by name."""
+    chars = "".join(
+        "STARTCHAR c%d\nENCODING %d\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -2\nBITMAP\n%sENDCHAR\n"
+        % (c, c, "FF\n" * 16) for c in range(0x20, 0x7F))
+    with open(os.path.join(folder, b"tarn-bitmap.bdf"), "w", encoding="ascii") as f:
+        f.write("STARTFONT 2.1\n"
+                "FONT -tarn-TarnBitmap-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n"
+                "SIZE 16 75 75\nFONTBOUNDINGBOX 8 16 0 -2\nSTARTPROPERTIES 4\n"
+                "FAMILY_NAME \"TarnBitmap\"\nFONT_ASCENT 14\nFONT_DESCENT 2\nDEFAULT_CHAR 65\n"
+                "ENDPROPERTIES\nCHARS 95\n" + chars + "ENDFONT\n")
+    config = os.path.join(folder, b"fonts.conf")
+    where = folder.decode()
+    with open(config, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+                '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+                f"  <dir>{where}</dir>\n  <cachedir>{where}/cache</cachedir>\n"
+                "  <selectfont><acceptfont><pattern><patelt name=\"family\">"
+                "<string>TarnBitmap</string></patelt></pattern></acceptfont></selectfont>\n"
+                "</fontconfig>\n")
+    return config
+
+
+class PdfFonts(unittest.TestCase):
+    """Names that need fonts beyond the chosen one (Japanese, bytes that are not UTF-8), accents
+    precomposed and decomposed, CFF fonts, and a font that a PDF cannot hold."""
+
+    NAMES = ["caf\u00e9", "cafe\u0301", "\u65e5\u672c\u8a9e\u306e\u30d5\u30a9\u30eb\u30c0",
+             "Wavy Tower"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.top = tempfile.mkdtemp(prefix="tarn-cli-").encode()
+        for name in [n.encode() for n in cls.NAMES] + [b"bad\xff\xfename"]:
+            os.makedirs(os.path.join(cls.top, b"fonts", name))
+        make_file(os.path.join(cls.top, b"fonts", b"Wavy Tower", b"f"), 1234)
+        # Two fonts beyond the chosen one, both first needed on one line.
+        os.makedirs(os.path.join(cls.top, b"mixed", b"\xff" + "\u65e5\u672c".encode()))
+        os.mkdir(os.path.join(cls.top, b"out"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.top)
+
+    def require_fonts(self, *families):
+        missing = [f for f in families if not have_font(f)]
+        if missing and os.environ.get("CI") != "true":
+            self.skipTest("fonts missing: " + ", ".join(missing))
+        self.assertEqual(missing, [])
+
+    def pdf(self, name, *args, start="fonts"):
+        out = os.path.join(self.top, b"out", name)
+        status, stdout, err = run([start, "--pdf", out, "--no-date", *args], self.top)
+        self.assertEqual((status, stdout, err), (0, b"", b""))
+        return out
+
+    def test_every_name_reads_back_in_the_fonts_chosen(self):
+        self.require_fonts("Cantarell", "Noto Sans CJK JP")
+        for fonts in [[], ["--font", "Cantarell,8", "--special-font", "Cantarell,8"],
+                      ["--font", "Noto Sans CJK JP,8", "--special-font", "Noto Sans CJK JP,8"]]:
+            with self.subTest(fonts=fonts):
+                out = self.pdf(b"names.pdf", "--columns", "1", *fonts)
+                lines = pdf_text(out).splitlines()
+                for name in self.NAMES:
+                    self.assertTrue(any(line.strip().startswith(name) for line in lines), name)
+                self.assertIn("1 file (1.21kb)", pdf_text(out))
+
+    def test_runs_give_the_same_bytes(self):
+        # The order in which Qt hands out the fonts of a line changes from process to process.
+        runs = []
+        for i in range(6):
+            with open(self.pdf(b"run%d.pdf" % i, start="mixed"), "rb") as f:
+                runs.append(f.read())
+        self.assertEqual(runs, [runs[0]] * 6)
+
+    def test_a_font_that_cannot_be_embedded_fails_the_pdf(self):
+        folder = tempfile.mkdtemp(prefix="tarn-fonts-").encode()
+        try:
+            env = dict(ENV, FONTCONFIG_FILE=bitmap_font_config(folder))
+            out = os.path.join(self.top, b"out", b"bitmap.pdf")
+            status, stdout, err = run(["fonts", "--pdf", out, "--font", "TarnBitmap,8"],
+                                      self.top, env=env)
+            self.assertEqual((status, stdout), (1, b""))
+            self.assertTrue(err.startswith(b"tarn: ") and err.count(b"\n") == 1, err)
+            self.assertIn(b"TarnBitmap", err)
+            self.assertFalse(os.path.exists(out))
+        finally:
+            shutil.rmtree(folder)
+
+
 class DeepChain(unittest.TestCase):
     """A chain of directories far deeper than the descriptors a process may hold."""
 
