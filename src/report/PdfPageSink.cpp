@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -97,11 +100,31 @@ void AppendTextString(QByteArray& out, QStringView text) {
 
 // A report font as this PDF draws it.
 struct PdfPageSink::FontUse {
+    // A run's text as the primary font shapes it, kept for the next run of the same text:
+    // names and figures recur all through a listing.
+    struct ShapedRun {
+        QString Text;
+        std::vector<PdfEmbeddedFont::Glyph> Glyphs; // none when the font cannot draw it alone
+        long long Advance = 0;                      // font units
+    };
+    struct ByteHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const {
+            return std::hash<std::string_view>()(bytes);
+        }
+    };
+    // Memory is bounded: a long run is not kept, and all are dropped when they hold too much.
+    static constexpr std::size_t LongestKept = 256;                // bytes of UTF-8
+    static constexpr std::size_t BytesKept = std::size_t(4) << 20; // text and glyphs
+
     QFont DeviceFont;                // resolved at the PDF's resolution, for Qt's layout
     PdfEmbeddedFont* Font = nullptr; // the primary font file; null when it cannot be embedded
     int Resource = 0;                // "/F<n>"
     double PixelSize = 0;            // at 1200 dpi, whole pixels as Qt takes them
     double Ascent = 0;               // in dots at 1200 dpi
+    std::unordered_map<std::string, ShapedRun, ByteHash, std::equal_to<>> ShapedRuns; // by UTF-8
+    std::size_t ShapedBytes = 0;
+    ShapedRun LongRun; // the last run too long to keep
 };
 
 // Builds one page's content stream. User space is the PDF's (points, y upwards); a text object
@@ -150,33 +173,67 @@ private:
             use = Sink_.UseOf(Page_.Fonts[item.FontIndex]);
         Fills_.TextDrawn(item.Rect);
         TextColour_ = item.Colour;
-        Wtf8::Decode(item.Utf8, Text_);
-        if (!use->Font || !DrawShapedText(item, *use))
-            DrawTextLaidOutByQt(item, *use);
+        if (use->Font) {
+            const FontUse::ShapedRun& run = ShapedRunOf(*use, item.Utf8);
+            if (!run.Glyphs.empty()) {
+                DrawShapedText(item, *use, run);
+                return;
+            }
+            Text_ = run.Text;
+        } else {
+            Wtf8::Decode(item.Utf8, Text_);
+        }
+        DrawTextLaidOutByQt(item, *use);
+    }
+
+    const FontUse::ShapedRun& ShapedRunOf(FontUse& use, QByteArrayView utf8) {
+        const std::string_view key(utf8.data(), static_cast<std::size_t>(utf8.size()));
+        if (const auto known = use.ShapedRuns.find(key); known != use.ShapedRuns.end())
+            return known->second;
+        FontUse::ShapedRun run;
+        run.Text = Wtf8::Decode(utf8);
+        if (ShapeRun(*use.Font, run.Text, run.Glyphs)) {
+            for (const PdfEmbeddedFont::Glyph& glyph : run.Glyphs)
+                run.Advance += glyph.Advance;
+        } else {
+            run.Glyphs.clear();
+        }
+        if (key.size() > FontUse::LongestKept) {
+            use.LongRun = std::move(run);
+            return use.LongRun;
+        }
+        const std::size_t bytes = key.size() + std::size_t(run.Text.size()) * sizeof(QChar) +
+                                  run.Glyphs.size() * sizeof(PdfEmbeddedFont::Glyph);
+        if (use.ShapedBytes + bytes > FontUse::BytesKept) {
+            use.ShapedRuns.clear();
+            use.ShapedBytes = 0;
+        }
+        use.ShapedBytes += bytes;
+        return use.ShapedRuns.emplace(std::string(key), std::move(run)).first->second;
     }
 
     // A run that the primary font draws alone, shaped by HarfBuzz a script at a time as Qt
-    // shapes it, written as strings with the adjustments between glyphs; false when the run
-    // needs more (characters the font lacks, control characters, right-to-left text).
-    bool DrawShapedText(const ReportPage::ItemView& item, FontUse& use) {
+    // shapes it, written as strings with the adjustments between glyphs.
+    void DrawShapedText(const ReportPage::ItemView& item, const FontUse& use,
+                        const FontUse::ShapedRun& run) {
         PdfEmbeddedFont& font = *use.Font;
-        if (!ShapeRun(font))
-            return false;
-        long long units = 0;
-        for (const PdfEmbeddedFont::Glyph& glyph : Shaped_)
-            units += glyph.Advance;
         const double dotsPerUnit = use.PixelSize / font.UnitsPerEm();
-        StartRun(use.Resource, use.PixelSize, RunStart(item, units * dotsPerUnit),
+        StartRun(use.Resource, use.PixelSize, RunStart(item, run.Advance * dotsPerUnit),
                  Baseline(item, use));
         const double toThousandths = 1000.0 / font.UnitsPerEm();
         const double pointsPerUnit = dotsPerUnit * PointsPerDot;
         long long pen = 0;  // where HarfBuzz puts the next glyph, in font units
         double written = 0; // where the PDF's text position is, in font units
-        for (std::size_t i = 0; i < Shaped_.size();) {
-            const std::size_t end = ClusterEnd(i);
-            const QStringView text = ClusterText(Shaped_[i].Cluster, end);
+        const std::vector<PdfEmbeddedFont::Glyph>& glyphs = run.Glyphs;
+        for (std::size_t i = 0; i < glyphs.size();) {
+            std::size_t end = i + 1; // the glyphs of one cluster show the same characters
+            while (end < glyphs.size() && glyphs[end].Cluster == glyphs[i].Cluster)
+                ++end;
+            const qsizetype to = end < glyphs.size() ? glyphs[end].Cluster : run.Text.size();
+            const QStringView text =
+                QStringView(run.Text).sliced(glyphs[i].Cluster, to - glyphs[i].Cluster);
             for (std::size_t g = i; g < end; ++g) {
-                const PdfEmbeddedFont::Glyph& glyph = Shaped_[g];
+                const PdfEmbeddedFont::Glyph& glyph = glyphs[g];
                 const double target = double(pen + glyph.OffsetX);
                 if (target != written)
                     Adjust((written - target) * toThousandths);
@@ -189,17 +246,18 @@ private:
         }
         Rise(0);
         CloseArray();
-        return true;
     }
 
-    // Shapes Text_ into Shaped_ in one font, a script at a time; false when it cannot.
-    bool ShapeRun(PdfEmbeddedFont& font) {
-        Shaped_.clear();
+    // Shapes text into glyphs in one font, a script at a time; false when it cannot (characters
+    // the font lacks, control characters, right-to-left text).
+    static bool ShapeRun(PdfEmbeddedFont& font, const QString& text,
+                         std::vector<PdfEmbeddedFont::Glyph>& glyphs) {
+        glyphs.clear();
         qsizetype start = 0;
         hb_script_t script = HB_SCRIPT_COMMON;
         hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-        for (qsizetype i = 0; i < Text_.size();) {
-            const char32_t c = CodePointAt(Text_, i);
+        for (qsizetype i = 0; i < text.size();) {
+            const char32_t c = CodePointAt(text, i);
             const qsizetype length = c >= 0x10000 ? 2 : 1;
             if (!IsPlainCharacter(c))
                 return false;
@@ -209,7 +267,7 @@ private:
                 own = HB_SCRIPT_COMMON;
             if (own != HB_SCRIPT_COMMON && own != script) {
                 if (script != HB_SCRIPT_COMMON) {
-                    if (!font.Shape(Text_, start, i - start, script, Shaped_))
+                    if (!font.Shape(text, start, i - start, script, glyphs))
                         return false;
                     start = i;
                 }
@@ -217,21 +275,7 @@ private:
             }
             i += length;
         }
-        return font.Shape(Text_, start, Text_.size() - start, script, Shaped_);
-    }
-
-    // The end of the cluster of glyph i: the glyphs that show the same characters.
-    std::size_t ClusterEnd(std::size_t i) const {
-        std::size_t end = i + 1;
-        while (end < Shaped_.size() && Shaped_[end].Cluster == Shaped_[i].Cluster)
-            ++end;
-        return end;
-    }
-
-    // The characters of the cluster that starts at from and ends at the glyph end.
-    QStringView ClusterText(std::uint32_t from, std::size_t end) const {
-        const qsizetype to = end < Shaped_.size() ? Shaped_[end].Cluster : Text_.size();
-        return QStringView(Text_).sliced(from, to - from);
+        return font.Shape(text, start, text.size() - start, script, glyphs) && !glyphs.empty();
     }
 
     // Laid out by Qt, with its fallback fonts and shaping, and written glyph by glyph at the
@@ -523,7 +567,6 @@ private:
     std::vector<FontUse*> Uses_; // by the page's font index, looked up on first use
     RepaintedFillFilter Fills_;
     QString Text_;
-    std::vector<PdfEmbeddedFont::Glyph> Shaped_;
     bool InText_ = false;
     bool InArray_ = false;
     double Rise_ = 0;
@@ -541,6 +584,7 @@ PdfPageSink::PdfPageSink(const QString& path, const QString& title)
     : Path_(path), Title_(title), File_(path), Device_(PdfDpi) {}
 
 PdfPageSink::~PdfPageSink() {
+    StopWriter();
     if (!Finished_)
         File_.cancelWriting();
 }
@@ -548,11 +592,48 @@ PdfPageSink::~PdfPageSink() {
 void PdfPageSink::PageFinished(std::shared_ptr<const ReportPage> page) {
     if (Failed() || Finished_ || !page)
         return;
-    if (!Pdf_ && !Start())
-        return;
-    WritePage(*page);
-    if (!Pdf_->Ok())
-        Fail(File_.errorString());
+    if (!Pdf_) {
+        if (!Start())
+            return;
+        Writer_ = std::thread([this] { WriteQueuedPages(); });
+    }
+    std::unique_lock lock(QueueLock_);
+    QueueChanged_.wait(lock, [this] { return Queue_.size() < PagesQueued; });
+    Queue_.push_back(std::move(page));
+    QueueChanged_.notify_all();
+}
+
+// The writer thread: the pages in the order they came, until the sink closes. After a failure
+// pages are still taken, and dropped, so that the pass is never kept waiting.
+void PdfPageSink::WriteQueuedPages() {
+    for (;;) {
+        std::shared_ptr<const ReportPage> page;
+        {
+            std::unique_lock lock(QueueLock_);
+            QueueChanged_.wait(lock, [this] { return !Queue_.empty() || Closing_; });
+            if (Queue_.empty())
+                return;
+            page = std::move(Queue_.front());
+            Queue_.pop_front();
+            QueueChanged_.notify_all();
+        }
+        if (Failed())
+            continue;
+        WritePage(*page);
+        if (!Pdf_->Ok())
+            Fail(File_.errorString());
+    }
+}
+
+// Lets the writer thread write what is queued and end.
+void PdfPageSink::StopWriter() {
+    {
+        std::lock_guard lock(QueueLock_);
+        Closing_ = true;
+    }
+    QueueChanged_.notify_all();
+    if (Writer_.joinable())
+        Writer_.join();
 }
 
 bool PdfPageSink::Start() {
@@ -671,6 +752,7 @@ PdfExport::Result PdfPageSink::Finish() {
     if (Finished_)
         return {false, Message(Path_, QStringLiteral("the file was finished already"))};
     Finished_ = true;
+    StopWriter();
     if (!Failed() && Pages_.empty())
         Fail(QStringLiteral("there are no pages"));
     if (!Failed()) {
@@ -706,6 +788,8 @@ PdfExport::Result PdfPageSink::Finish() {
 }
 
 void PdfPageSink::Fail(const QString& reason) {
+    std::lock_guard lock(ErrorLock_);
     if (Error_.isEmpty())
         Error_ = Message(Path_, reason);
+    HasFailed_ = true;
 }

@@ -10,8 +10,13 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class PdfObjectWriter;
@@ -29,6 +34,9 @@ class QRawFont;
 // needs more (combining marks, other scripts, ligatures, fallback fonts, control characters) is
 // laid out by Qt and written glyph by glyph.
 //
+// Pages are written on a thread of the sink's own, a page or two behind the pass that lays them
+// out, so that laying out and writing share the cores; a failure there stops the pass as one here.
+//
 // The file appears under its name only when Finish succeeds: it is written under a temporary
 // name beside the target and renamed into place; after a failure, or without Finish, no new or
 // partial file is left and an earlier file of that name stays as it was.
@@ -45,13 +53,15 @@ public:
     [[nodiscard]] PdfExport::Result Finish();
 
     // A failure so far: a caller may stop its pass early on one.
-    bool Failed() const { return !Error_.isEmpty(); }
+    bool Failed() const { return HasFailed_.load(); }
 
 private:
     struct FontUse;
     class PageContent;
 
     bool Start();
+    void WriteQueuedPages();
+    void StopWriter();
     void WritePage(const ReportPage& page);
     FontUse* UseOf(const QFont& font);
     PdfEmbeddedFont* EmbeddedFontOf(const QRawFont& raw);
@@ -76,6 +86,16 @@ private:
     QHash<QFont, std::shared_ptr<FontUse>> Uses_; // each report font as the PDF draws it
     std::map<int, int> AlphaStates_;              // alpha -> graphics state object
     QByteArray Content_;                          // the current page's, reused
-    QString Error_;
+    QString Error_;                               // the first failure
+    std::mutex ErrorLock_;
+    std::atomic<bool> HasFailed_ = false;
     bool Finished_ = false;
+
+    // Pages handed over and not yet written; the writer thread takes them in turn.
+    static constexpr std::size_t PagesQueued = 2;
+    std::thread Writer_;
+    std::mutex QueueLock_;
+    std::condition_variable QueueChanged_;
+    std::deque<std::shared_ptr<const ReportPage>> Queue_;
+    bool Closing_ = false;
 };
