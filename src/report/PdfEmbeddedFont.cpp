@@ -166,6 +166,7 @@ void PdfEmbeddedFont::Open() {
     }
     hb_font_set_scale(HbFont_, UnitsPerEm_, UnitsPerEm_);
     Used_.assign(GlyphCount_, false);
+    Widths_.assign(GlyphCount_, -1);
     Texts_.assign(GlyphCount_, {});
     if (IsCff_)
         ReadCharacterIdentifiers();
@@ -228,8 +229,13 @@ bool PdfEmbeddedFont::Shape(QStringView text, qsizetype from, qsizetype length, 
     return true;
 }
 
-int PdfEmbeddedFont::Width(std::uint32_t glyph) const {
-    return hb_font_get_glyph_h_advance(HbFont_, glyph);
+int PdfEmbeddedFont::Width(std::uint32_t glyph) {
+    if (glyph >= Widths_.size())
+        return hb_font_get_glyph_h_advance(HbFont_, glyph);
+    int& width = Widths_[glyph];
+    if (width < 0)
+        width = hb_font_get_glyph_h_advance(HbFont_, glyph);
+    return width;
 }
 
 std::uint16_t PdfEmbeddedFont::Code(std::uint32_t glyph) const {

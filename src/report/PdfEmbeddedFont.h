@@ -45,7 +45,7 @@ public:
     bool Shape(QStringView text, qsizetype from, qsizetype length, hb_script_t script,
                std::vector<Glyph>& out);
     // A glyph's advance in font units, as the widths give it.
-    int Width(std::uint32_t glyph) const;
+    int Width(std::uint32_t glyph);
 
     // The two bytes that name a glyph in the content stream.
     std::uint16_t Code(std::uint32_t glyph) const;
@@ -81,6 +81,7 @@ private:
     unsigned GlyphCount_ = 0;
     std::vector<std::uint16_t> Codes_;  // by glyph, when codes are not the glyph indexes
     std::vector<bool> Used_;            // by glyph
+    std::vector<int> Widths_;           // by glyph, font units; -1 until asked for
     std::vector<std::u16string> Texts_; // by glyph: what the ToUnicode map gives
     int Object_ = 0;
 };

@@ -106,6 +106,9 @@ struct PdfPageSink::FontUse {
         QString Text;
         std::vector<PdfEmbeddedFont::Glyph> Glyphs; // none when the font cannot draw it alone
         long long Advance = 0;                      // font units
+        // What drawing it wrote after moving to its start, once its glyphs are all in the
+        // ToUnicode map with its text (they stay so): the next draw writes the same.
+        QByteArray Written;
     };
     struct ByteHash {
         using is_transparent = void;
@@ -174,7 +177,7 @@ private:
         Fills_.TextDrawn(item.Rect);
         TextColour_ = item.Colour;
         if (use->Font) {
-            const FontUse::ShapedRun& run = ShapedRunOf(*use, item.Utf8);
+            FontUse::ShapedRun& run = ShapedRunOf(*use, item.Utf8);
             if (!run.Glyphs.empty()) {
                 DrawShapedText(item, *use, run);
                 return;
@@ -186,7 +189,7 @@ private:
         DrawTextLaidOutByQt(item, *use);
     }
 
-    const FontUse::ShapedRun& ShapedRunOf(FontUse& use, QByteArrayView utf8) {
+    FontUse::ShapedRun& ShapedRunOf(FontUse& use, QByteArrayView utf8) {
         const std::string_view key(utf8.data(), static_cast<std::size_t>(utf8.size()));
         if (const auto known = use.ShapedRuns.find(key); known != use.ShapedRuns.end())
             return known->second;
@@ -215,11 +218,17 @@ private:
     // A run that the primary font draws alone, shaped by HarfBuzz a script at a time as Qt
     // shapes it, written as strings with the adjustments between glyphs.
     void DrawShapedText(const ReportPage::ItemView& item, const FontUse& use,
-                        const FontUse::ShapedRun& run) {
+                        FontUse::ShapedRun& run) {
         PdfEmbeddedFont& font = *use.Font;
         const double dotsPerUnit = use.PixelSize / font.UnitsPerEm();
         StartRun(use.Resource, use.PixelSize, RunStart(item, run.Advance * dotsPerUnit),
                  Baseline(item, use));
+        if (!run.Written.isEmpty()) {
+            Out_ += run.Written;
+            return;
+        }
+        const qsizetype from = Out_.size();
+        const int spans = Spans_;
         const double toThousandths = 1000.0 / font.UnitsPerEm();
         const double pointsPerUnit = dotsPerUnit * PointsPerDot;
         long long pen = 0;  // where HarfBuzz puts the next glyph, in font units
@@ -237,7 +246,8 @@ private:
                 const double target = double(pen + glyph.OffsetX);
                 if (target != written)
                     Adjust((written - target) * toThousandths);
-                Rise(glyph.OffsetY * pointsPerUnit);
+                if (glyph.OffsetY != 0 || Rise_ != 0)
+                    Rise(glyph.OffsetY * pointsPerUnit);
                 WriteGlyph(font, glyph.Index, g == i ? text : QStringView(), end - i == 1);
                 written = target + font.Width(glyph.Index);
                 pen += glyph.Advance;
@@ -246,6 +256,8 @@ private:
         }
         Rise(0);
         CloseArray();
+        if (Spans_ == spans)
+            run.Written = Out_.sliced(from);
     }
 
     // Shapes text into glyphs in one font, a script at a time; false when it cannot (characters
@@ -470,6 +482,7 @@ private:
     // Glyphs whose text the ToUnicode map cannot give: the text goes beside them.
     void BeginSpan(QStringView text) {
         CloseArray();
+        ++Spans_;
         Out_ += "/Span<</ActualText";
         AppendTextString(Out_, text);
         Out_ += ">>BDC\n";
@@ -569,6 +582,7 @@ private:
     QString Text_;
     bool InText_ = false;
     bool InArray_ = false;
+    int Spans_ = 0; // ActualText spans begun
     double Rise_ = 0;
     double LineX_ = 0;
     double LineY_ = 0;

@@ -25,14 +25,17 @@ class QRawFont;
 
 // Writes the pages of a pass to a PDF file as they arrive, so that a report of any size is
 // written while only its current page is held: A4 in each page's orientation, the full paper
-// without margins, fonts embedded (subset, as composite TrueType fonts with a ToUnicode map).
+// without margins, fonts embedded (subset composite fonts, TrueType or CFF, with a ToUnicode map;
+// see PdfEmbeddedFont).
 //
 // The pages look as PageRenderer draws them onto Qt's PDF writer: text at the same positions
-// (Qt's resolution of 1200 dpi, its font sizes in whole pixels there, the fonts' kerning), the
-// same fonts and fills, the same fill left out where it would repaint its colour. A plain text
-// run is laid out from the font's tables and written as one string with its kerning; a run that
-// needs more (combining marks, other scripts, ligatures, fallback fonts, control characters) is
-// laid out by Qt and written glyph by glyph.
+// (Qt's resolution of 1200 dpi, its font sizes in whole pixels there, its shaping), the same
+// fonts and fills, the same fill left out where it would repaint its colour. A run that its font
+// draws alone is shaped by HarfBuzz as Qt shapes it and written as strings with adjustments; a
+// run that needs more (fallback fonts, control characters, right-to-left text) is laid out by
+// Qt and written glyph by glyph. Text reads back as written: each glyph stands for its cluster,
+// and where the ToUnicode map cannot say so the text goes beside the glyphs (ActualText).
+// A run that cannot be drawn (its font cannot be embedded) fails the file.
 //
 // Pages are written on a thread of the sink's own, a page or two behind the pass that lays them
 // out, so that laying out and writing share the cores; a failure there stops the pass as one here.
