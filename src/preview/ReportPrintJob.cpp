@@ -19,6 +19,13 @@ Result Ended(PrinterPageSink& printer) {
     return {Result::Outcome::Printed, QString(), printer.PagesDrawn()};
 }
 
+QString NoPageInRange(const ReportPrintSettings& settings, int pages) {
+    return QStringLiteral("Nothing was printed: pages %1 to %2 were chosen, the report has %3")
+        .arg(settings.FirstPage)
+        .arg(settings.LastPage)
+        .arg(pages);
+}
+
 } // namespace
 
 Result ReportPrintJob::CheckTarget(const ReportPrintSettings& settings) {
@@ -46,6 +53,10 @@ Result ReportPrintJob::PrintReport(BandedReport& report, const ReportPrintSettin
         printer.Abort();
         return {Result::Outcome::Cancelled, QString(), 0};
     }
+    // A range kept from a longer report can miss every page of this one; the job never began,
+    // so nothing reached the spooler, and the user must hear why nothing comes out.
+    if (printer.PagesDrawn() == 0 && printer.PagesSeen() > 0 && !settings.PrintsAllPages())
+        return Failure(NoPageInRange(settings, printer.PagesSeen()));
     return Ended(printer);
 }
 
