@@ -50,7 +50,6 @@ constexpr qsizetype TextFont = 88;
 constexpr qsizetype TextLength = 97;
 constexpr qsizetype Text = 98;
 constexpr qsizetype PageCount = 101;
-constexpr qsizetype End = 109;
 } // namespace At
 
 QFont MakeFont(const QString& family, double pointSize, int weight, bool italic = false,

@@ -63,7 +63,6 @@ constexpr qsizetype Alignment = 133;
 constexpr qsizetype FontIndex = 134;
 constexpr qsizetype TextLength = 138;
 constexpr qsizetype Text = 142;
-constexpr qsizetype Checksum = 146;
 constexpr qsizetype End = 150;
 } // namespace At
 
