@@ -12,24 +12,24 @@ namespace {
 
 using Output = CommandLineOptions::Output;
 
-constexpr double kMaxFontPoints = 1000;
-constexpr int kMaxNumberDigits = 6;
-constexpr std::size_t kHelpColumn = 27; // where the help texts of --help begin
+constexpr double MaxFontPoints = 1000;
+constexpr int MaxNumberDigits = 6;
+constexpr std::size_t HelpColumn = 27; // where the help texts of --help begin
 
 // What an option does when it is given.
 enum class Effect : std::uint8_t {
-    Help,    // answer with the help text
-    Version, // answer with the version
-    Output,  // chooses the output (and, with a value, its file)
-    Load,    // takes the pages from a page file
-    Printer, // names the printer of --print
-    Caption, // sets the caption
-    Number,  // sets a whole number within a range
-    Font,    // sets a font, "FAMILY,POINTS"
-    Switch,  // sets a flag
-    Levels,  // sets the folding's levels, a whole number within a range
+    Help,      // answer with the help text
+    Version,   // answer with the version
+    Output,    // chooses the output (and, with a value, its file)
+    Load,      // takes the pages from a page file
+    Printer,   // names the printer of --print
+    Caption,   // sets the caption
+    Number,    // sets a whole number within a range
+    Font,      // sets a font, "FAMILY,POINTS"
+    Switch,    // sets a flag
+    Levels,    // sets the folding's levels, a whole number within a range
     Threshold, // sets the folding's size threshold
-    Order,   // sets the order of siblings
+    Order,     // sets the order of siblings
 };
 
 enum class Group : std::uint8_t { Output, Report, Fold, Other };
@@ -114,7 +114,7 @@ constexpr OptionSpec FoldOption(std::string_view name, std::string_view valueNam
     return option;
 }
 
-constexpr int kMaxLevels = 999999;
+constexpr int MaxLevels = 999999;
 
 constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect effect,
                                   std::string_view help) {
@@ -126,7 +126,7 @@ constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect 
 // Every option, in the order of --help. The output options come in the order in which a command
 // line with several of them names them in its message; the report options in the order in
 // which the first one given is named when they do not apply.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSpec Options[] = {
     OutputOption("pdf", "FILE", Output::Pdf, "the report as a PDF file of A4 pages"),
     OutputOption("text", {}, Output::Text, "the listing as plain text on standard output"),
     OutputOption("csv", {}, Output::Csv, "the scanned tree as CSV on standard output"),
@@ -167,7 +167,7 @@ constexpr OptionSpec kOptions[] = {
     AnswerOption("version", 0, Effect::Version, "show the version and exit"),
 };
 
-constexpr std::size_t kOptionCount = std::size(kOptions);
+constexpr std::size_t OptionCount = std::size(Options);
 
 // An argument as a text for messages and for the texts it sets: decoded, with a replacement
 // character for each byte that is not part of the encoding.
@@ -181,15 +181,15 @@ QString Dashed(const OptionSpec& option) {
 
 // The arguments sorted out: the last value of each option given, and the positional arguments.
 struct Arguments {
-    std::optional<std::string> Values[kOptionCount]; // "" for an option without a value
+    std::optional<std::string> Values[OptionCount]; // "" for an option without a value
     std::vector<std::string> Positional;
 
-    bool IsSet(const OptionSpec& option) const { return Values[&option - kOptions].has_value(); }
-    const std::string& Value(const OptionSpec& option) const { return *Values[&option - kOptions]; }
+    bool IsSet(const OptionSpec& option) const { return Values[&option - Options].has_value(); }
+    const std::string& Value(const OptionSpec& option) const { return *Values[&option - Options]; }
 };
 
 const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Name == name)
             return &option;
     }
@@ -197,7 +197,7 @@ const OptionSpec* FindLong(std::string_view name) {
 }
 
 const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Short != 0 && option.Short == name)
             return &option;
     }
@@ -240,7 +240,7 @@ QString Split(const std::vector<std::string>& arguments, Arguments& split) {
             const OptionSpec* option = FindLong(name);
             if (option == nullptr)
                 return UnknownOption(name);
-            std::optional<std::string>& value = split.Values[option - kOptions];
+            std::optional<std::string>& value = split.Values[option - Options];
             if (!option->TakesValue()) {
                 if (equals != std::string_view::npos)
                     return QStringLiteral("Unexpected value after '--%1'").arg(Display(name));
@@ -256,7 +256,7 @@ QString Split(const std::vector<std::string>& arguments, Arguments& split) {
             const OptionSpec* option = FindShort(argument[at]);
             if (option == nullptr)
                 return UnknownOption(argument.substr(at, 1));
-            std::optional<std::string>& value = split.Values[option - kOptions];
+            std::optional<std::string>& value = split.Values[option - Options];
             if (!option->TakesValue()) {
                 value = std::string();
             } else if (at + 1 < argument.size()) {
@@ -272,7 +272,7 @@ QString Split(const std::vector<std::string>& arguments, Arguments& split) {
 
 // A whole number within [low, high], written as plain digits.
 std::optional<int> RangedNumber(std::string_view text, int low, int high) {
-    if (text.empty() || text.size() > kMaxNumberDigits)
+    if (text.empty() || text.size() > MaxNumberDigits)
         return std::nullopt;
     int value = 0;
     for (const char c : text) {
@@ -293,7 +293,7 @@ std::optional<CommandLineOptions::FontChoice> FontFromText(const QString& text) 
     const QString family = text.left(comma).trimmed();
     bool ok = false;
     const double points = text.mid(comma + 1).trimmed().toDouble(&ok);
-    if (family.isEmpty() || !ok || !std::isfinite(points) || points <= 0 || points > kMaxFontPoints)
+    if (family.isEmpty() || !ok || !std::isfinite(points) || points <= 0 || points > MaxFontPoints)
         return std::nullopt;
     return CommandLineOptions::FontChoice{family, points};
 }
@@ -327,19 +327,19 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
         return QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
                               "points, not \"%3\"")
             .arg(Dashed(option))
-            .arg(kMaxFontPoints)
+            .arg(MaxFontPoints)
             .arg(Display(value));
     case Effect::Switch:
         options.*option.Flag = option.FlagValue;
         break;
     case Effect::Levels:
-        if (const std::optional<int> levels = RangedNumber(value, 1, kMaxLevels)) {
+        if (const std::optional<int> levels = RangedNumber(value, 1, MaxLevels)) {
             options.Fold.MaxLevels = *levels;
             break;
         }
         return QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
             .arg(Dashed(option))
-            .arg(kMaxLevels)
+            .arg(MaxLevels)
             .arg(Display(value));
     case Effect::Threshold:
         if (const std::optional<std::int64_t> bytes = ParseSizeThreshold(value)) {
@@ -371,7 +371,7 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
 // shape the tree too); returns the first problem, or an empty text.
 QString ReadReportOptions(const Arguments& given, CommandLineOptions& options,
                           bool treeOnly = false) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (!option.ShapesReport() || !given.IsSet(option) || (treeOnly && !option.ShapesTree))
             continue;
         if (const QString problem = ApplyReportOption(option, given.Value(option), options);
@@ -384,7 +384,7 @@ QString ReadReportOptions(const Arguments& given, CommandLineOptions& options,
 // The first report option given, in the table's order, or nullptr; with `butTree`, the first of
 // those that do not shape --csv and --json.
 const OptionSpec* FirstReportOption(const Arguments& given, bool butTree = false) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.ShapesReport() && given.IsSet(option) && !(butTree && option.ShapesTree))
             return &option;
     }
@@ -394,7 +394,7 @@ const OptionSpec* FirstReportOption(const Arguments& given, bool butTree = false
 // The output options given, in the table's order.
 std::vector<const OptionSpec*> OutputsGiven(const Arguments& given) {
     std::vector<const OptionSpec*> outputs;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Does == Effect::Output && given.IsSet(option))
             outputs.push_back(&option);
     }
@@ -402,7 +402,7 @@ std::vector<const OptionSpec*> OutputsGiven(const Arguments& given) {
 }
 
 const OptionSpec& OptionDoing(Effect effect) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Does == effect)
             return option;
     }
@@ -452,7 +452,7 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     if (given.Value(load).empty())
         return Failure(QStringLiteral("--load needs a file name"));
     const bool pagesOnly = outputs.size() == 1 && (outputs.front()->Mode == Output::Pdf ||
-                                                    outputs.front()->Mode == Output::Print);
+                                                   outputs.front()->Mode == Output::Print);
     if (!pagesOnly)
         return Failure(
             QStringLiteral("--load FILE needs --pdf FILE or --print, and no other output"));
@@ -505,7 +505,7 @@ QString DefaultText(const OptionSpec& option) {
     return {};
 }
 
-// One option's lines of --help: its names and value, then its help text from kHelpColumn on, on
+// One option's lines of --help: its names and value, then its help text from HelpColumn on, on
 // a line of its own when the names reach that far.
 QString HelpLines(const OptionSpec& option) {
     QString names = QStringLiteral("  ");
@@ -516,15 +516,15 @@ QString HelpLines(const OptionSpec& option) {
     if (option.TakesValue())
         names += QLatin1Char(' ') + Display(option.ValueName);
     const QString help = Display(option.Help) + DefaultText(option);
-    if (static_cast<std::size_t>(names.size()) + 1 > kHelpColumn)
-        return names + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help +
+    if (static_cast<std::size_t>(names.size()) + 1 > HelpColumn)
+        return names + QLatin1Char('\n') + QString(HelpColumn, QLatin1Char(' ')) + help +
                QLatin1Char('\n');
-    return names.leftJustified(kHelpColumn) + help + QLatin1Char('\n');
+    return names.leftJustified(HelpColumn) + help + QLatin1Char('\n');
 }
 
 QString HelpGroup(Group group) {
     QString lines;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.InGroup == group)
             lines += HelpLines(option);
     }
@@ -595,12 +595,13 @@ QString CommandLine::HelpText() {
            QStringLiteral("\n"
                           "Report options, defaults as in the window:\n") +
            HelpGroup(Group::Report) +
-           QStringLiteral("\n"
-                          "Folding, for a whole disk on a few pages: the subdirectories under\n"
-                          "--min-size are summed up in one \"(K more)\" line after their siblings.\n"
-                          "The report and --text follow all three; --csv and --json take\n"
-                          "--max-depth alone (rows below it left out, every total intact), as the\n"
-                          "other two shape only the report.\n") +
+           QStringLiteral(
+               "\n"
+               "Folding, for a whole disk on a few pages: the subdirectories under\n"
+               "--min-size are summed up in one \"(K more)\" line after their siblings.\n"
+               "The report and --text follow all three; --csv and --json take\n"
+               "--max-depth alone (rows below it left out, every total intact), as the\n"
+               "other two shape only the report.\n") +
            HelpGroup(Group::Fold) + QStringLiteral("\n") + HelpGroup(Group::Other) +
            QStringLiteral(
                "\n"

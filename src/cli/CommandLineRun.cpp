@@ -30,14 +30,14 @@ namespace {
 
 using Output = CommandLineOptions::Output;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
 
 // How often the progress line is redrawn; a scan shorter than this shows none.
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+constexpr auto ProgressInterval = std::chrono::milliseconds(200);
 // Every run lays the pages out at the same resolution, whatever screen the machine has or lacks.
-constexpr int kLayoutDpi = 96;
+constexpr int LayoutDpi = 96;
 
 void PrintError(const QString& message) {
     std::cerr << "tarn: " << message.toLocal8Bit().toStdString() << '\n';
@@ -47,9 +47,9 @@ void PrintError(const QString& message) {
 int FinishStandardOutput() {
     std::cout.flush();
     if (std::cout)
-        return kExitOk;
+        return ExitOk;
     PrintError(QStringLiteral("cannot write to standard output"));
-    return kExitFailure;
+    return ExitFailure;
 }
 
 int PrintText(const QString& text) {
@@ -102,7 +102,7 @@ void Scan(const CommandLineRun::Scanner& scan, DirTree& tree, const std::string&
     }
     TerminalProgressLine line;
     std::future<void> scanning = std::async(std::launch::async, [&] { scan(tree, dir, control); });
-    while (scanning.wait_for(kProgressInterval) != std::future_status::ready)
+    while (scanning.wait_for(ProgressInterval) != std::future_status::ready)
         line.Show(control.CountsSoFar());
     scanning.get(); // passes on what the scan threw
 }
@@ -148,16 +148,16 @@ int WithGuiApplication(const std::function<int()>& work) {
 // The outcome of a page output: its one-line failure on standard error.
 int ExitStatus(const QString& error) {
     if (error.isEmpty())
-        return kExitOk;
+        return ExitOk;
     PrintError(error);
-    return kExitFailure;
+    return ExitFailure;
 }
 
 int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
-    report.QR.SetLayoutDpi(kLayoutDpi);
+    report.QR.SetLayoutDpi(LayoutDpi);
     report.SetFoldRules(options.Fold);
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
@@ -201,7 +201,7 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
     Scan(scan, tree, options.Dir, control);
     if (tree.Root() == nullptr) {
         std::cerr << "tarn: Error accessing \"" << options.Dir << "\"\n";
-        return kExitFailure;
+        return ExitFailure;
     }
     ReportUnreadable(control);
     return WriteListing(options, tree);
@@ -212,7 +212,7 @@ int ConvertPageFile(const CommandLineOptions& options) {
         const PageFile::LoadResult loaded = PageFile::Load(FileName(options.LoadPath));
         if (!loaded.Ok()) {
             PrintError(loaded.Error);
-            return kExitFailure;
+            return ExitFailure;
         }
         return ExitStatus(PageOutputs::FromPages(loaded.Pages, options, QStringLiteral("tarn")));
     });
@@ -243,7 +243,7 @@ int CommandLineRun::Main(const std::vector<std::string>& arguments, const Scanne
         return PrintText(CommandLine::VersionText() + QLatin1Char('\n'));
     case CommandLine::Action::Error:
         PrintError(parsed.Error);
-        return kExitUsage;
+        return ExitUsage;
     case CommandLine::Action::Run:
         break;
     }

@@ -6,15 +6,20 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kUnits{"b", "kb", "mb", "gb", "tb"};
+constexpr std::array<const char*, 5> Units{"b", "kb", "mb", "gb", "tb"};
 
 int SuffixPower(char suffix) {
     switch (std::tolower(static_cast<unsigned char>(suffix))) {
-    case 'k': return 1;
-    case 'm': return 2;
-    case 'g': return 3;
-    case 't': return 4;
-    default: return -1;
+    case 'k':
+        return 1;
+    case 'm':
+        return 2;
+    case 'g':
+        return 3;
+    case 't':
+        return 4;
+    default:
+        return -1;
     }
 }
 
@@ -34,7 +39,8 @@ std::optional<std::int64_t> ParseSizeThreshold(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+        if (__builtin_mul_overflow(value, 10, &value) ||
+            __builtin_add_overflow(value, c - '0', &value))
             return std::nullopt;
     }
     for (int i = 0; i < power; ++i) {
@@ -46,11 +52,11 @@ std::optional<std::int64_t> ParseSizeThreshold(std::string_view text) {
 
 std::string ThresholdText(std::int64_t bytes) {
     std::size_t unit = 0;
-    while (unit + 1 < kUnits.size() && bytes > 0 && bytes % 1024 == 0) {
+    while (unit + 1 < Units.size() && bytes > 0 && bytes % 1024 == 0) {
         bytes /= 1024;
         ++unit;
     }
-    return std::to_string(bytes) + kUnits[unit];
+    return std::to_string(bytes) + Units[unit];
 }
 
 std::string FoldedNote(const FoldRules& rules) {

@@ -50,7 +50,7 @@ public:
     std::string TotalsText(std::int64_t ownFiles, std::int64_t ownBytes, std::int64_t files,
                            std::int64_t bytes, std::int64_t subdirs) const;
 
-    const std::string& DecimalSeparator() const { return decimalSeparator_; }
+    const std::string& DecimalSeparator() const { return DecimalSeparator_; }
     // Whether the root gets a line, as the options say now.
     bool WithRootLine() const;
 
@@ -59,6 +59,6 @@ private:
     std::string OwnFiguresText(const TDirEntry& entry) const;
     DetailLine::FontClass FontOf(int depth) const;
 
-    const ListingLineOptions& options_;
-    std::string decimalSeparator_;
+    const ListingLineOptions& Options_;
+    std::string DecimalSeparator_;
 };

@@ -33,19 +33,19 @@ public:
     const std::string& Enter(const TDirEntry& entry, int depth) {
         const auto level = static_cast<std::size_t>(depth - 1);
         if (level == 0) {
-            path_ = entry.Name;
+            Path_ = entry.Name;
         } else {
-            path_.resize(ends_[level - 1]);
-            path_ = NormaliseStartPath(path_) + entry.Name;
+            Path_.resize(Ends_[level - 1]);
+            Path_ = NormaliseStartPath(Path_) + entry.Name;
         }
-        ends_.resize(level);
-        ends_.push_back(path_.size());
-        return path_;
+        Ends_.resize(level);
+        Ends_.push_back(Path_.size());
+        return Path_;
     }
 
 private:
-    std::string path_;
-    std::vector<std::size_t> ends_; // where the path of each level ends
+    std::string Path_;
+    std::vector<std::size_t> Ends_; // where the path of each level ends
 };
 
 } // namespace
@@ -62,10 +62,13 @@ void TreeCsvWriter::Write(const TDirEntry& root, std::ostream& out, int maxDepth
         index += depth == maxDepth ? static_cast<std::size_t>(subtree.Entries) : 1;
         return subtree;
     };
-    ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
-        const SubtreeTotals::Totals& subtree = next(depth);
-        WriteField(out, path.Enter(entry, depth));
-        out << ',' << depth << ',' << entry.Files << ',' << entry.Bytes << ',' << subtree.Files
-            << ',' << subtree.Bytes << ',' << subtree.Entries - 1 << "\r\n";
-    }, maxDepth);
+    ForEachInPreorder(
+        root,
+        [&](const TDirEntry& entry, int depth) {
+            const SubtreeTotals::Totals& subtree = next(depth);
+            WriteField(out, path.Enter(entry, depth));
+            out << ',' << depth << ',' << entry.Files << ',' << entry.Bytes << ',' << subtree.Files
+                << ',' << subtree.Bytes << ',' << subtree.Entries - 1 << "\r\n";
+        },
+        maxDepth);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char HexDigits[] = "0123456789abcdef";
 
 // A JSON string of valid UTF-8 text: quotes, backslashes and control characters escaped.
 void WriteString(std::ostream& out, std::string_view text) {
@@ -35,7 +35,7 @@ void WriteString(std::ostream& out, std::string_view text) {
             break;
         default:
             if (byte < 0x20)
-                out << "\\u00" << kHexDigits[byte >> 4] << kHexDigits[byte & 0xF];
+                out << "\\u00" << HexDigits[byte >> 4] << HexDigits[byte & 0xF];
             else
                 out << c;
         }
@@ -48,8 +48,8 @@ std::string Hex(std::string_view bytes) {
     hex.reserve(2 * bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        hex += kHexDigits[byte >> 4];
-        hex += kHexDigits[byte & 0xF];
+        hex += HexDigits[byte >> 4];
+        hex += HexDigits[byte & 0xF];
     }
     return hex;
 }
@@ -85,14 +85,17 @@ void TreeJsonWriter::Write(const TDirEntry& root, std::ostream& out, int maxDept
         index += depth == maxDepth ? static_cast<std::size_t>(subtree.Entries) : 1;
         return subtree;
     };
-    ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
-        for (; open >= depth; --open)
-            out << "]}";
-        if (!IsFirstInList(entry))
-            out << ',';
-        OpenEntry(out, entry, next(depth));
-        open = depth;
-    }, maxDepth);
+    ForEachInPreorder(
+        root,
+        [&](const TDirEntry& entry, int depth) {
+            for (; open >= depth; --open)
+                out << "]}";
+            if (!IsFirstInList(entry))
+                out << ',';
+            OpenEntry(out, entry, next(depth));
+            open = depth;
+        },
+        maxDepth);
     for (; open > 0; --open)
         out << "]}";
     out << '\n';

@@ -112,9 +112,9 @@ TFormMain::TreeBuilder SlowScan(std::atomic<int>& cancelled) {
 class RunWindows {
 public:
     RunWindows() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
-        poll_.start(5);
-        sinceStart_.start();
+        QObject::connect(&Poll_, &QTimer::timeout, [this] { Look(); });
+        Poll_.start(5);
+        SinceStart_.start();
     }
 
     qint64 ProgressShownAfterMs = -1;
@@ -127,7 +127,7 @@ private:
             if (!widget->isVisible())
                 continue;
             if (qobject_cast<ScanProgressDialog*>(widget) && ProgressShownAfterMs < 0)
-                ProgressShownAfterMs = sinceStart_.elapsed();
+                ProgressShownAfterMs = SinceStart_.elapsed();
             if (auto* box = qobject_cast<QMessageBox*>(widget)) {
                 Warnings << box->text();
                 box->accept();
@@ -140,8 +140,8 @@ private:
         }
     }
 
-    QTimer poll_;
-    QElapsedTimer sinceStart_;
+    QTimer Poll_;
+    QElapsedTimer SinceStart_;
 };
 
 // How the user stops a long scan.

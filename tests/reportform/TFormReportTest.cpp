@@ -186,7 +186,7 @@ private slots:
             entry.SubDirs->push_back(std::move(child));
         }
         TFormReport report(options, ".");
-        QCOMPARE(report.FiguresText(entry), expected);
+        QCOMPARE(QString::fromStdString(report.Lines().FiguresText(entry)), expected);
     }
 
     void aLineAfterALargerFontIsLower() {
@@ -317,11 +317,13 @@ private slots:
             SetRunTexts(report, *tree.Root(), {1, options.Normal, {}, false, true});
             return Lines(report, options).front().Figures;
         };
-        QCOMPARE(rootFigures(), QStringLiteral("2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)"));
+        QCOMPARE(rootFigures(),
+                 QStringLiteral("2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)"));
         // The same entries with other figures, as a new scan at the same addresses would give.
         TDirEntry& docs = *tree.Root()->SubDirs->front();
         docs.Files += 4;
-        QCOMPARE(rootFigures(), QStringLiteral("2 files (2.93kb), total: 10 files (6.43kb in 3 subdirs)"));
+        QCOMPARE(rootFigures(),
+                 QStringLiteral("2 files (2.93kb), total: 10 files (6.43kb in 3 subdirs)"));
         tree.ReleaseTree();
     }
 
