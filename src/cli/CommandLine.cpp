@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Outcome.h"
 #include "TarnVersion.h"
 
 #include <QFile>
@@ -215,8 +216,8 @@ QString MissingValue(std::string_view dashedName) {
 // Sorts the arguments into options and positional arguments, every one as the bytes given.
 // Long options take their value as "--name=value" or as the next argument, whatever it holds;
 // "-h" style short options may be run together; "--" ends the options; "-" is positional.
-// Returns the first problem, or an empty text.
-QString Split(const std::vector<std::string>& arguments, Arguments& split) {
+// Answers the first problem, or done.
+Outcome Split(const std::vector<std::string>& arguments, Arguments& split) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -239,23 +240,24 @@ QString Split(const std::vector<std::string>& arguments, Arguments& split) {
             const std::string_view name = body.substr(0, equals);
             const OptionSpec* option = FindLong(name);
             if (option == nullptr)
-                return UnknownOption(name);
+                return Outcome::Failed(UnknownOption(name));
             std::optional<std::string>& value = split.Values[option - Options];
             if (!option->TakesValue()) {
                 if (equals != std::string_view::npos)
-                    return QStringLiteral("Unexpected value after '--%1'").arg(Display(name));
+                    return Outcome::Failed(
+                        QStringLiteral("Unexpected value after '--%1'").arg(Display(name)));
                 value = std::string();
             } else if (equals != std::string_view::npos) {
                 value = std::string(body.substr(equals + 1));
             } else if (!(value = takeNext())) {
-                return MissingValue(argument);
+                return Outcome::Failed(MissingValue(argument));
             }
             continue;
         }
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const OptionSpec* option = FindShort(argument[at]);
             if (option == nullptr)
-                return UnknownOption(argument.substr(at, 1));
+                return Outcome::Failed(UnknownOption(argument.substr(at, 1)));
             std::optional<std::string>& value = split.Values[option - Options];
             if (!option->TakesValue()) {
                 value = std::string();
@@ -263,11 +265,11 @@ QString Split(const std::vector<std::string>& arguments, Arguments& split) {
                 value = std::string(argument.substr(at + 1));
                 break;
             } else if (!(value = takeNext())) {
-                return MissingValue(std::string{'-', argument[at]});
+                return Outcome::Failed(MissingValue(std::string{'-', argument[at]}));
             }
         }
     }
-    return {};
+    return Outcome::Done();
 }
 
 // A whole number within [low, high], written as plain digits.
@@ -302,8 +304,8 @@ CommandLine::Parsed Failure(const QString& message) {
     return {CommandLine::Action::Error, {}, message};
 }
 
-// Sets what one report option given says; returns the problem with its value, or an empty text.
-QString ApplyReportOption(const OptionSpec& option, const std::string& value,
+// Sets what one report option given says; answers the problem with its value, or done.
+Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
                           CommandLineOptions& options) {
     switch (option.Does) {
     case Effect::Caption:
@@ -314,21 +316,22 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
             options.*option.Number = *number;
             break;
         }
-        return QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
-            .arg(Dashed(option))
-            .arg(option.Low)
-            .arg(option.High)
-            .arg(Display(value));
+        return Outcome::Failed(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                                   .arg(Dashed(option))
+                                   .arg(option.Low)
+                                   .arg(option.High)
+                                   .arg(Display(value)));
     case Effect::Font:
         if (const auto font = FontFromText(Display(value))) {
             options.*option.Font = *font;
             break;
         }
-        return QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
-                              "points, not \"%3\"")
-            .arg(Dashed(option))
-            .arg(MaxFontPoints)
-            .arg(Display(value));
+        return Outcome::Failed(
+            QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
+                           "points, not \"%3\"")
+                .arg(Dashed(option))
+                .arg(MaxFontPoints)
+                .arg(Display(value)));
     case Effect::Switch:
         options.*option.Flag = option.FlagValue;
         break;
@@ -337,26 +340,27 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
             options.Fold.MaxLevels = *levels;
             break;
         }
-        return QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
-            .arg(Dashed(option))
-            .arg(MaxLevels)
-            .arg(Display(value));
+        return Outcome::Failed(QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
+                                   .arg(Dashed(option))
+                                   .arg(MaxLevels)
+                                   .arg(Display(value)));
     case Effect::Threshold:
         if (const std::optional<std::int64_t> bytes = ParseSizeThreshold(value)) {
             options.Fold.MinSize = *bytes;
             break;
         }
-        return QStringLiteral("%1 takes a size in bytes, or a number with the suffix k, m, g or "
-                              "t (100m), not \"%2\"")
-            .arg(Dashed(option), Display(value));
+        return Outcome::Failed(
+            QStringLiteral("%1 takes a size in bytes, or a number with the suffix k, m, g or "
+                           "t (100m), not \"%2\"")
+                .arg(Dashed(option), Display(value)));
     case Effect::Order:
         if (value == "name" || value == "size") {
             options.Fold.SiblingOrder =
                 value == "size" ? FoldRules::Order::BySize : FoldRules::Order::ByName;
             break;
         }
-        return QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
-            .arg(Dashed(option), Display(value));
+        return Outcome::Failed(QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
+                                   .arg(Dashed(option), Display(value)));
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
@@ -364,21 +368,21 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
     case Effect::Printer:
         break;
     }
-    return {};
+    return Outcome::Done();
 }
 
 // Reads every report option given, in the table's order (for --csv and --json only those that
-// shape the tree too); returns the first problem, or an empty text.
-QString ReadReportOptions(const Arguments& given, CommandLineOptions& options,
+// shape the tree too); answers the first problem, or done.
+Outcome ReadReportOptions(const Arguments& given, CommandLineOptions& options,
                           bool treeOnly = false) {
     for (const OptionSpec& option : Options) {
         if (!option.ShapesReport() || !given.IsSet(option) || (treeOnly && !option.ShapesTree))
             continue;
-        if (const QString problem = ApplyReportOption(option, given.Value(option), options);
-            !problem.isEmpty())
+        if (const Outcome problem = ApplyReportOption(option, given.Value(option), options);
+            !problem.Ok())
             return problem;
     }
-    return {};
+    return Outcome::Done();
 }
 
 // The first report option given, in the table's order, or nullptr; with `butTree`, the first of
@@ -417,14 +421,14 @@ bool SurvivesDecoding(const std::string& path) {
 }
 
 // The file of --pdf, --save or --load, which must name something the file classes can open.
-QString ReadFilePath(const OptionSpec& option, const Arguments& given, std::string& path) {
+Outcome ReadFilePath(const OptionSpec& option, const Arguments& given, std::string& path) {
     path = given.Value(option);
     if (path.empty())
-        return Dashed(option) + QStringLiteral(" needs a file name");
+        return Outcome::Failed(Dashed(option) + QStringLiteral(" needs a file name"));
     if (!SurvivesDecoding(path))
-        return QStringLiteral("%1 needs a file name in UTF-8, not \"%2\"")
-            .arg(Dashed(option), Display(path));
-    return {};
+        return Outcome::Failed(QStringLiteral("%1 needs a file name in UTF-8, not \"%2\"")
+                                   .arg(Dashed(option), Display(path)));
+    return Outcome::Done();
 }
 
 QString ChooseOneText() {
@@ -433,16 +437,16 @@ QString ChooseOneText() {
 }
 
 // --printer, which only --print takes.
-QString ReadPrinter(const Arguments& given, CommandLineOptions& options) {
+Outcome ReadPrinter(const Arguments& given, CommandLineOptions& options) {
     const OptionSpec& printer = OptionDoing(Effect::Printer);
     if (!given.IsSet(printer))
-        return {};
+        return Outcome::Done();
     if (options.Mode != Output::Print)
-        return QStringLiteral("--printer NAME needs --print");
+        return Outcome::Failed(QStringLiteral("--printer NAME needs --print"));
     if (given.Value(printer).empty())
-        return QStringLiteral("--printer needs a printer name");
+        return Outcome::Failed(QStringLiteral("--printer needs a printer name"));
     options.PrinterName = Display(given.Value(printer));
-    return {};
+    return Outcome::Done();
 }
 
 CommandLine::Parsed ParseLoad(const Arguments& given,
@@ -463,13 +467,13 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
         return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
                            .arg(Dashed(*option)));
     options.Mode = outputs.front()->Mode;
-    QString problem = ReadFilePath(load, given, options.LoadPath);
-    if (problem.isEmpty() && options.Mode == Output::Pdf)
-        problem = ReadFilePath(*outputs.front(), given, options.OutputPath);
-    if (problem.isEmpty())
-        problem = ReadPrinter(given, options);
-    if (!problem.isEmpty())
-        return Failure(problem);
+    Outcome read = ReadFilePath(load, given, options.LoadPath);
+    if (read.Ok() && options.Mode == Output::Pdf)
+        read = ReadFilePath(*outputs.front(), given, options.OutputPath);
+    if (read.Ok())
+        read = ReadPrinter(given, options);
+    if (!read.Ok())
+        return Failure(read.Error);
     return {CommandLine::Action::Run, options, {}};
 }
 
@@ -535,8 +539,8 @@ QString HelpGroup(Group group) {
 
 CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments) {
     Arguments given;
-    if (const QString problem = Split(arguments, given); !problem.isEmpty())
-        return Failure(problem);
+    if (const Outcome split = Split(arguments, given); !split.Ok())
+        return Failure(split.Error);
     if (given.IsSet(OptionDoing(Effect::Help)))
         return {Action::Help, {}, {}};
     if (given.IsSet(OptionDoing(Effect::Version)))
@@ -552,12 +556,11 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
     CommandLineOptions options;
     options.Mode = output.Mode;
     if (output.TakesValue()) {
-        if (const QString problem = ReadFilePath(output, given, options.OutputPath);
-            !problem.isEmpty())
-            return Failure(problem);
+        if (const Outcome path = ReadFilePath(output, given, options.OutputPath); !path.Ok())
+            return Failure(path.Error);
     }
-    if (const QString problem = ReadPrinter(given, options); !problem.isEmpty())
-        return Failure(problem);
+    if (const Outcome printer = ReadPrinter(given, options); !printer.Ok())
+        return Failure(printer.Error);
     if (given.Positional.empty())
         return Failure(QStringLiteral("missing DIR, the directory to list"));
     if (given.Positional.size() > 1)
@@ -571,8 +574,8 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
             return Failure(QStringLiteral("%1 does not apply to %2: it writes the tree itself")
                                .arg(Dashed(*option), Dashed(output)));
     }
-    if (const QString problem = ReadReportOptions(given, options, treeFormat); !problem.isEmpty())
-        return Failure(problem);
+    if (const Outcome read = ReadReportOptions(given, options, treeFormat); !read.Ok())
+        return Failure(read.Error);
     return {Action::Run, options, {}};
 }
 

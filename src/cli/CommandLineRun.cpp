@@ -5,7 +5,6 @@
 #include "FixedListingOptions.h"
 #include "ListingLines.h"
 #include "ListingTextWriter.h"
-#include "PageFile.h"
 #include "PageOutputs.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
@@ -14,7 +13,6 @@
 #include "TreeCsvWriter.h"
 #include "TreeJsonWriter.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -59,10 +57,6 @@ int PrintText(const QString& text) {
 
 std::string DecimalSeparator() {
     return QLocale::system().decimalPoint().toStdString();
-}
-
-QString FileName(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 void ScanTheFileSystem(DirTree& tree, const std::string& dir, ScanControl& control) {
@@ -146,10 +140,10 @@ int WithGuiApplication(const std::function<int()>& work) {
 }
 
 // The outcome of a page output: its one-line failure on standard error.
-int ExitStatus(const QString& error) {
-    if (error.isEmpty())
+int ExitStatus(const Outcome& outcome) {
+    if (outcome.Ok())
         return ExitOk;
-    PrintError(error);
+    PrintError(outcome.Error);
     return ExitFailure;
 }
 
@@ -208,22 +202,15 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
 }
 
 int ConvertPageFile(const CommandLineOptions& options) {
-    return WithGuiApplication([&] {
-        const PageFile::LoadResult loaded = PageFile::Load(FileName(options.LoadPath));
-        if (!loaded.Ok()) {
-            PrintError(loaded.Error);
-            return ExitFailure;
-        }
-        return ExitStatus(PageOutputs::FromPages(loaded.Pages, options, QStringLiteral("tarn")));
-    });
+    return WithGuiApplication([&] { return ExitStatus(PageOutputs::FromPageFile(options)); });
 }
 
 // A print checks its printer before anything is scanned or loaded: a missing or unknown printer
 // is told at once, however big the tree.
 int PrintListing(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
     return WithGuiApplication([&] {
-        if (const QString problem = PageOutputs::PrinterProblem(options); !problem.isEmpty())
-            return ExitStatus(problem);
+        if (const Outcome reachable = PageOutputs::CheckPrinter(options); !reachable.Ok())
+            return ExitStatus(reachable);
         return options.LoadPath.empty() ? ScanAndList(options, scan) : ConvertPageFile(options);
     });
 }

@@ -11,8 +11,8 @@
 struct FoldRules {
     enum class Order : std::uint8_t { ByName, BySize };
 
-    int MaxLevels = 0;         // 0: every level; N: printed levels 1..N (the top printed level is 1)
-    std::int64_t MinSize = 0;  // 0: nothing hidden; S: subtrees below S bytes get no line
+    int MaxLevels = 0;        // 0: every level; N: printed levels 1..N (the top printed level is 1)
+    std::int64_t MinSize = 0; // 0: nothing hidden; S: subtrees below S bytes get no line
     Order SiblingOrder = Order::ByName;
 
     bool Folds() const { return MaxLevels > 0 || MinSize > 0 || SiblingOrder != Order::ByName; }
