@@ -47,7 +47,7 @@ Lines Walked(const ListingLines& lines, const FoldRules& rules,
 int TreeDepth(const TDirEntry& root) {
     int deepest = 0;
     ForEachInPreorder(
-        root, [&deepest](const TDirEntry&, int depth) { deepest = std::max(deepest, depth); });
+        root, [&deepest](const TDirEntry&, int depth) { deepest = std::max(deepest, depth); }, 0);
     return deepest;
 }
 
