@@ -37,6 +37,18 @@ int SuffixPower(char suffix) {
     return -1;
 }
 
+// The threshold as the report names it: a whole number of the largest unit that divides it
+// exactly ("100mb", "1kb", "1500b").
+std::string ThresholdText(std::int64_t bytes) {
+    const std::vector<std::string>& units = SizeUnits();
+    std::size_t unit = 0;
+    while (unit + 1 < units.size() && bytes > 0 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + units[unit];
+}
+
 } // namespace
 
 std::optional<std::int64_t> ParseSizeThreshold(std::string_view text) {
@@ -62,16 +74,6 @@ std::optional<std::int64_t> ParseSizeThreshold(std::string_view text) {
             return std::nullopt;
     }
     return value;
-}
-
-std::string ThresholdText(std::int64_t bytes) {
-    const std::vector<std::string>& units = SizeUnits();
-    std::size_t unit = 0;
-    while (unit + 1 < units.size() && bytes > 0 && bytes % 1024 == 0) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return std::to_string(bytes) + units[unit];
 }
 
 std::string FoldedNote(const FoldRules& rules) {

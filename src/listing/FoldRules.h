@@ -24,10 +24,6 @@ struct FoldRules {
 // beyond the 64-bit range.
 std::optional<std::int64_t> ParseSizeThreshold(std::string_view text);
 
-// The threshold as the report names it: a whole number of the largest unit that divides it
-// exactly ("100mb", "1kb", "1500b"), in the size text's lower-case units.
-std::string ThresholdText(std::int64_t bytes);
-
 // The line a folded report adds after its summary, naming the rules in force, e.g.
 // "folded: 3 levels, subdirs under 100mb, largest first". Empty when the rules fold nothing.
 std::string FoldedNote(const FoldRules& rules);

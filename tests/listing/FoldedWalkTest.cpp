@@ -267,6 +267,8 @@ TEST(FoldRules, ParseSizeThreshold) {
         {"-5", std::nullopt},
         {"1.5m", std::nullopt},
         {"10mb", std::nullopt},
+        {"5b", std::nullopt}, // bytes take no suffix
+        {"1p", std::nullopt}, // beyond the size text's largest unit
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseSizeThreshold(c.Text), c.Bytes) << c.Text;
@@ -283,6 +285,8 @@ TEST(FoldRules, FoldedNoteNamesTheRulesInForce) {
         {{1, 0}, "folded: 1 level"},
         {{0, 1024}, "folded: subdirs under 1kb"},
         {{0, 1500}, "folded: subdirs under 1500b"},
+        {{0, 3LL << 40}, "folded: subdirs under 3tb"},
+        {{0, 1LL << 50}, "folded: subdirs under 1024tb"}, // tb is the largest unit
         {{0, 0, FoldRules::Order::BySize}, "folded: largest first"},
     };
     for (const auto& c : cases)
