@@ -338,8 +338,8 @@ void SpoolerPrintingTest::aNamedQueueTakesTheJob() {
 
     const ReportPrintJob::Result result = ReportPrintJob::PrintReport(sample.Report, settings);
 
-    QCOMPARE(result.Error, QString());
-    QCOMPARE(result.Status, ReportPrintJob::Result::Outcome::Printed);
+    QCOMPARE(result.Job.Error, QString());
+    QCOMPARE(result.Status, ReportPrintJob::Result::State::Printed);
     QCOMPARE(result.PagesPrinted, 4);
     const auto jobs = JobsSince(before);
     QCOMPARE(jobs.size(), 1);
@@ -363,7 +363,7 @@ void SpoolerPrintingTest::withoutAnyQueuePrintDoesNothing() {
     QCOMPARE(JobsSince(before).size(), 0);
     SampleReport sample(3);
     QCOMPARE(ReportPrintJob::PrintReport(sample.Report, {}).Status,
-             ReportPrintJob::Result::Outcome::NoPrinter);
+             ReportPrintJob::Result::State::NoPrinter);
 }
 
 void SpoolerPrintingTest::aQueueRemovedAfterSetupShowsWhyInTheStatusBar_data() {
@@ -441,8 +441,8 @@ void SpoolerPrintingTest::jobsThatCannotBePrintedSayWhy() {
 
     const ReportPrintJob::Result result = ReportPrintJob::PrintReport(sample.Report, settings);
 
-    QCOMPARE(result.Status, ReportPrintJob::Result::Outcome::Failed);
-    QCOMPARE(result.Error, expectedError);
+    QCOMPARE(result.Status, ReportPrintJob::Result::State::Failed);
+    QCOMPARE(result.Job.Error, expectedError);
     QCOMPARE(JobsSince(before).size(), 0);
 }
 
