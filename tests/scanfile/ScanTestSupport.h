@@ -25,9 +25,10 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 // Skips the test outside CI, fails it in CI, when a program the test needs is missing.
 #define SKIP_UNLESS_TOOL(name)                                                                     \
     do {                                                                                           \
-        if (!HaveTool(name)) {                                                                     \
+        const std::string tool_ = (name);                                                          \
+        if (!HaveTool(tool_)) {                                                                    \
             if (InCi())                                                                            \
-                FAIL() << name << " is missing in CI";                                             \
-            GTEST_SKIP() << name << " is not installed (./build.sh installs it)";                  \
+                FAIL() << tool_ << " is missing in CI";                                            \
+            GTEST_SKIP() << tool_ << " is not installed (./build.sh installs it)";                 \
         }                                                                                          \
     } while (false)
