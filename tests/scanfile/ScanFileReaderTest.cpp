@@ -60,6 +60,26 @@ TEST(StoredSamples, Ncdu2ExportWithEveryKindOfEntry) {
     }
 }
 
+// Lists come sorted by name whatever order the file has them in, as the scan sorts its lists.
+TEST(StoredSamples, ListsAreSortedWhateverTheFileOrder) {
+    const std::string ncdu =
+        R"([1,1,{},[{"name":"/r"},[{"name":"b"},[{"name":"z"}],[{"name":"y"}]],[{"name":"a"}],)"
+        R"([{"name":"é"}],[{"name":"B"}]]])";
+    const std::string tarn =
+        R"({"format":"tarn-scan","version":1,"tree":{"name":"/r","files":0,)"
+        R"("bytes":0,"dirs":[{"name":"b","files":0,"bytes":0,"dirs":[{"name":)"
+        R"("z","files":0,"bytes":0},{"name":"y","files":0,"bytes":0}]},{"name":)"
+        R"("a","files":0,"bytes":0},{"name":"é","files":0,"bytes":0},)"
+        R"({"name":"B","files":0,"bytes":0}]}})";
+    for (const std::string& bytes : {ncdu, tarn}) {
+        DirTree tree;
+        const auto result = ScanFileReader::ReadBytes(bytes, "mem", tree);
+        ASSERT_TRUE(result.Ok()) << result.Error;
+        EXPECT_EQ(ScanText(*tree.DirList), "1 /r 0 0\n2 B 0 0\n2 a 0 0\n2 b 0 0\n3 y 0 0\n"
+                                           "3 z 0 0\n2 \xc3\xa9 0 0\n");
+    }
+}
+
 // An unreadable root gives no tree but a name in the unreadable list, as the scan of an
 // unreadable start leaves its list empty.
 TEST(StoredSamples, UnreadableRootGivesAnEmptyList) {
@@ -76,8 +96,9 @@ TEST(StoredSamples, UnreadableRootGivesAnEmptyList) {
 struct BadInput {
     const char* Name;
     std::string Bytes;
-    const char* What;  // in the message
-    long long At = -1; // the byte the message names, when the case fixes it
+    const char* What;             // in the message
+    long long At = -1;            // the byte the message names, when the case fixes it
+    std::size_t NameOfLength = 0; // when set, Bytes is an export whose file name is this long
 };
 
 const std::string NcduHead = R"([1,0,{"progname":"ncdu"},)";
@@ -134,8 +155,7 @@ const BadInput BadInputTable[] = {
     {"zero_byte_in_name", NcduWithDir(R"({"name":"a\u0000b"})"), "0 byte"},
     {"empty_root_name", NcduHead + R"([{"name":""}]])", "empty root name"},
     {"missing_name", NcduWithFile(R"({"asize":3})"), "without a name"},
-    {"name_of_100_mb", NcduWithFile("{\"name\":\"" + std::string(100 << 20, 'n') + "\"}"),
-     "longer than 1 MiB"},
+    {"name_of_100_mb", "", "longer than 1 MiB", -1, 100 << 20},
     {"odd_hex", TarnWithDir(R"({"name":"x","name_hex":"abc","files":0,"bytes":0})"),
      "name_hex not an even number"},
     {"unknown_counting_option",
@@ -157,7 +177,12 @@ TEST_P(BadInputs, RefusedWithAMessageAndNoTree) {
     DirTree tree;
     tree.BuildTree("/nonexistent-start", 1); // a tree from before must go too
 
-    const auto result = ScanFileReader::ReadBytes(input.Bytes, "in.json", tree);
+    const std::string bytes =
+        input.NameOfLength == 0
+            ? input.Bytes
+            : NcduWithFile("{\"name\":\"" + std::string(input.NameOfLength, 'n') + "\"}");
+
+    const auto result = ScanFileReader::ReadBytes(bytes, "in.json", tree);
 
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(tree.DirList, nullptr);
@@ -169,7 +194,7 @@ TEST_P(BadInputs, RefusedWithAMessageAndNoTree) {
     if (input.At >= 0) {
         EXPECT_EQ(std::stoll(parts[2].str()), input.At) << result.Error;
     }
-    EXPECT_LE(std::stoull(parts[2].str()), input.Bytes.size() + 64) << result.Error;
+    EXPECT_LE(std::stoull(parts[2].str()), bytes.size()) << result.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(BadInputTable),
