@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -33,6 +34,7 @@ struct Options {
     bool Quick = false;
     bool Keep = false;
     std::string Root;
+    std::set<std::string> Sections = {"read", "parse", "export", "memory"};
 };
 
 void Progress(const std::string& text) {
@@ -167,57 +169,67 @@ int Run(const Options& options) {
                   << ", tarn's " << Mb(std::filesystem::file_size(tarnFile)) << ", .zst "
                   << Mb(std::filesystem::file_size(tarnZst)) << "\n";
 
-        Progress("reading the exports of " + label + ", " + std::to_string(options.Rounds) +
-                 " rounds");
-        AlternatingRace reads;
-        const ExternalCommand ncduRead({"ncdu", "-f", ncduFile, "-o", "/dev/null"});
-        std::vector<ResultTable::RowOptions> readOptions;
-        if (ncduRead.Available()) {
-            reads.Add("ncdu -f FILE -o /dev/null", [&] { return ncduRead.Run(); });
-            readOptions.push_back({});
+        if (options.Sections.count("read") != 0) {
+            Progress("reading the exports of " + label + ", " + std::to_string(options.Rounds) +
+                     " rounds");
+            AlternatingRace reads;
+            const ExternalCommand ncduRead({"ncdu", "-f", ncduFile, "-o", "/dev/null"});
+            std::vector<ResultTable::RowOptions> readOptions;
+            if (ncduRead.Available()) {
+                reads.Add("ncdu -f FILE -o /dev/null", [&] { return ncduRead.Run(); });
+                readOptions.push_back({});
+            }
+            const auto againstNcdu = ncduRead.Available()
+                                         ? ResultTable::RowOptions::Ratio(ReadTarget)
+                                         : ResultTable::RowOptions{};
+            reads.Add("tarn reads ncdu's export", [&] { return ReadInto(ncduFile); });
+            readOptions.push_back(againstNcdu);
+            reads.Add("tarn reads its own export", [&] { return ReadInto(tarnFile); });
+            readOptions.push_back(againstNcdu);
+            reads.Add("tarn reads its own .zst", [&] { return ReadInto(tarnZst); });
+            readOptions.push_back(againstNcdu);
+            reads.Race(options.Rounds);
+            AddResults(table, "read " + label, reads, readOptions);
         }
-        const auto againstNcdu = ncduRead.Available() ? ResultTable::RowOptions::Ratio(ReadTarget)
-                                                      : ResultTable::RowOptions{};
-        reads.Add("tarn reads ncdu's export", [&] { return ReadInto(ncduFile); });
-        readOptions.push_back(againstNcdu);
-        reads.Add("tarn reads its own export", [&] { return ReadInto(tarnFile); });
-        readOptions.push_back(againstNcdu);
-        reads.Add("tarn reads its own .zst", [&] { return ReadInto(tarnZst); });
-        readOptions.push_back(againstNcdu);
-        reads.Race(options.Rounds);
-        AddResults(table, "read " + label, reads, readOptions);
 
-        Progress("parsers on the ncdu export of " + label);
-        AlternatingRace parsers;
-        parsers.Add("RapidJSON SAX, events only", [&]() -> std::optional<std::string> {
-            if (!JsonEventCount::RapidJsonSax(ncduFile))
-                return "parse failed";
-            return std::nullopt;
-        });
-        parsers.Add("Boost.JSON basic_parser, events only", [&]() -> std::optional<std::string> {
-            if (!JsonEventCount::BoostJsonBasicParser(ncduFile))
-                return "parse failed";
-            return std::nullopt;
-        });
-        parsers.Race(options.Rounds);
-        AddResults(table, "parse " + label, parsers, {{}, {}});
+        if (options.Sections.count("parse") != 0) {
+            Progress("parsers on the ncdu export of " + label);
+            AlternatingRace parsers;
+            parsers.Add("RapidJSON SAX, events only", [&]() -> std::optional<std::string> {
+                if (!JsonEventCount::RapidJsonSax(ncduFile))
+                    return "parse failed";
+                return std::nullopt;
+            });
+            parsers.Add("Boost.JSON basic_parser, events only",
+                        [&]() -> std::optional<std::string> {
+                            if (!JsonEventCount::BoostJsonBasicParser(ncduFile))
+                                return "parse failed";
+                            return std::nullopt;
+                        });
+            parsers.Race(options.Rounds);
+            AddResults(table, "parse " + label, parsers, {{}, {}});
+        }
 
-        Progress("scans with and without the export of " + label);
-        AlternatingRace writes;
-        writes.Add("scan", [&] { return ScanAndWrite(dir, ""); });
-        writes.Add("scan, then tarn's export", [&] { return ScanAndWrite(dir, tarnFile); });
-        writes.Add("scan, then tarn's export .zst", [&] { return ScanAndWrite(dir, tarnZst); });
-        writes.Race(options.Rounds);
-        AddResults(table, "export " + label, writes,
-                   {{},
-                    ResultTable::RowOptions::Ratio(WriteTarget),
-                    ResultTable::RowOptions::Ratio(WriteTarget)});
+        if (options.Sections.count("export") != 0) {
+            Progress("scans with and without the export of " + label);
+            AlternatingRace writes;
+            writes.Add("scan", [&] { return ScanAndWrite(dir, ""); });
+            writes.Add("scan, then tarn's export", [&] { return ScanAndWrite(dir, tarnFile); });
+            writes.Add("scan, then tarn's export .zst", [&] { return ScanAndWrite(dir, tarnZst); });
+            writes.Race(options.Rounds);
+            AddResults(table, "export " + label, writes,
+                       {{},
+                        ResultTable::RowOptions::Ratio(WriteTarget),
+                        ResultTable::RowOptions::Ratio(WriteTarget)});
+        }
 
         for (const auto& [what, args] : {std::pair<std::string, std::vector<std::string>>{
                                              "reading ncdu's export", {"read", ncduFile}},
                                          {"reading tarn's .zst", {"read", tarnZst}},
                                          {"scan, writing tarn's export", {"write", dir, tarnFile}},
                                          {"scan, writing tarn's .zst", {"write", dir, tarnZst}}}) {
+            if (options.Sections.count("memory") == 0)
+                break;
             const std::optional<std::int64_t> beyond = Probe(args);
             if (!beyond) {
                 memoryLines.push_back(label + ", " + what + ": the probe failed");
@@ -260,11 +272,17 @@ int main(int argc, char** argv) {
             options.Keep = true;
         } else if (arg == "--rounds" && i + 1 < argc) {
             options.Rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--only" && i + 1 < argc) {
+            options.Sections.clear();
+            std::stringstream names(argv[++i]);
+            for (std::string name; std::getline(names, name, ',');)
+                options.Sections.insert(name);
         } else if (arg == "--root" && i + 1 < argc) {
             options.Root = argv[++i];
         } else {
             std::cerr
                 << "usage: tarn_bench_scanfile [--quick] [--rounds N] [--root DIR] [--keep]\n"
+                   "                           [--only read,parse,export,memory]\n"
                    "  Reads and writes scan files of the benchmark's nested and million trees\n"
                    "  against ncdu's own read-back; the trees are kept in DIR with --keep.\n";
             return arg == "--help" ? 0 : 2;

@@ -14,6 +14,31 @@ constexpr int RootElement = 3; // [major, minor, metadata, root]
 
 } // namespace
 
+// Most keys are "name", "asize" and "dsize": the first byte picks the one name to compare.
+ExportHandler::Member ExportHandler::EntryMember(std::string_view key) {
+    const auto is = [&](std::string_view name, Member member) {
+        return key == name ? member : Member::None;
+    };
+    switch (key.empty() ? '\0' : key.front()) {
+    case 'n':
+        return key == "name" ? Member::Name : is("notreg", Member::NotReg);
+    case 'a':
+        return is("asize", Member::Asize);
+    case 'd':
+        return key == "dsize" ? Member::Dsize : is("dev", Member::Dev);
+    case 'i':
+        return key == "ino" ? Member::Ino : is("items", Member::Items);
+    case 'h':
+        return is("hlnkc", Member::Hlnkc);
+    case 'r':
+        return is("read_error", Member::ReadError);
+    case 'e':
+        return is("excluded", Member::Excluded);
+    default:
+        return Member::None;
+    }
+}
+
 ExportHandler::ExportHandler(JsonByteStream& stream, TDirList& top, ScanMetadata& metadata,
                              const ScanReadOptions& options)
     : JsonEventHandler(stream), Tree_(top), Top_(top), Metadata_(metadata), Options_(options) {
@@ -100,21 +125,7 @@ bool ExportHandler::OnKey(std::string_view key) {
                    : key == "timestamp" ? Member::Timestamp
                                         : Member::None;
     } else {
-        static const std::pair<std::string_view, Member> Known[] = {
-            {"name", Member::Name},
-            {"asize", Member::Asize},
-            {"dsize", Member::Dsize},
-            {"dev", Member::Dev},
-            {"ino", Member::Ino},
-            {"hlnkc", Member::Hlnkc},
-            {"read_error", Member::ReadError},
-            {"excluded", Member::Excluded},
-            {"notreg", Member::NotReg},
-            {"items", Member::Items}};
-        for (const auto& [name, member] : Known) {
-            if (key == name)
-                Pending_ = member;
-        }
+        Pending_ = EntryMember(key);
     }
     if (Pending_ == Member::None)
         SkipNextValue();

@@ -75,6 +75,7 @@ private:
         std::int64_t Bytes;
     };
 
+    static Member EntryMember(std::string_view key);
     bool Unexpected(const char* type);
     // Counts an element of the open top or directory array; false for one too many.
     bool CountElement();

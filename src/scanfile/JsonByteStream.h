@@ -32,7 +32,8 @@ public:
     }
     void Mark() {
         MarkAt_ = Tell();
-        Limit();
+        const char* chunkEnd = Chunk_.data() + Chunk_.size();
+        End_ = static_cast<std::size_t>(chunkEnd - Cur_) > RunLimit ? Cur_ + RunLimit : chunkEnd;
     }
 
     bool RunTooLong() const { return RunTooLong_; }
