@@ -12,7 +12,8 @@
 namespace {
 
 // Iterative: the parser keeps its open arrays and objects on the heap, so no depth is too deep.
-// Strings are taken as the bytes they hold, valid UTF-8 or not.
+// Strings are taken as the bytes they hold, valid UTF-8 or not. (Boost.JSON's basic_parser counts
+// the events of an export in half the time, tarn_bench_scanfile shows, but recurses per level.)
 constexpr unsigned ParseFlags = rapidjson::kParseIterativeFlag;
 
 std::string Located(const std::string& name, const std::string& what, std::size_t offset) {
