@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
-#include <regex>
+#include <cctype>
 
 namespace {
 
@@ -186,15 +186,20 @@ TEST_P(BadInputs, RefusedWithAMessageAndNoTree) {
 
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(tree.DirList, nullptr);
-    std::smatch parts;
-    ASSERT_TRUE(
-        std::regex_match(result.Error, parts, std::regex(R"(in\.json: (.+) \(at byte (\d+)\))")))
+    const std::string prefix = "in.json: ", marker = " (at byte ";
+    const std::size_t at = result.Error.rfind(marker);
+    ASSERT_TRUE(result.Error.starts_with(prefix) && at != std::string::npos &&
+                result.Error.ends_with(")"))
         << result.Error;
-    EXPECT_NE(parts[1].str().find(input.What), std::string::npos) << result.Error;
+    const std::string what = result.Error.substr(prefix.size(), at - prefix.size());
+    const std::string offset = result.Error.substr(at + marker.size());
+    ASSERT_TRUE(offset.size() > 1 && std::isdigit(static_cast<unsigned char>(offset.front())))
+        << result.Error;
+    EXPECT_NE(what.find(input.What), std::string::npos) << result.Error;
     if (input.At >= 0) {
-        EXPECT_EQ(std::stoll(parts[2].str()), input.At) << result.Error;
+        EXPECT_EQ(std::stoll(offset), input.At) << result.Error;
     }
-    EXPECT_LE(std::stoull(parts[2].str()), bytes.size()) << result.Error;
+    EXPECT_LE(std::stoull(offset), bytes.size()) << result.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(BadInputTable),
