@@ -145,9 +145,12 @@ bool ExportHandler::CloseDirectoryObject() {
         return Fail("an entry without a name");
     Frame& frame = Frames_.back();
     TDirEntry* parent = Frames_.size() > 1 ? Frames_[Frames_.size() - 2].Entry : nullptr;
-    if (const char* problem = parent == nullptr ? TreeAssembler::RootNameProblem(*Fields_.Name)
-                                                : TreeAssembler::NameProblem(*Fields_.Name))
+    if (parent == nullptr) {
+        if (const char* problem = TreeAssembler::RootNameProblem(*Fields_.Name))
+            return Fail(std::string("root name: ") + problem);
+    } else if (const char* problem = TreeAssembler::NameProblem(*Fields_.Name)) {
         return Fail(problem);
+    }
     if (parent == nullptr)
         Metadata_.RootName = *Fields_.Name;
     if (Fields_.Excluded && parent == nullptr)

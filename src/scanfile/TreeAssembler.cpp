@@ -45,11 +45,11 @@ const char* TreeAssembler::NameProblem(std::string_view name) {
 
 const char* TreeAssembler::RootNameProblem(std::string_view name) {
     if (name.empty())
-        return "empty root name";
+        return "empty";
     if (name.size() > PathLimit)
-        return "root name longer than 65536 bytes";
+        return "longer than 65536 bytes";
     if (name.find('\0') != std::string_view::npos)
-        return "root name holds a 0 byte";
+        return "holds a 0 byte";
     return nullptr;
 }
 

@@ -23,7 +23,7 @@ public:
 
     // What is wrong with a name below the root, or nullptr when nothing is.
     static const char* NameProblem(std::string_view name);
-    // The same for the root's name.
+    // The same for the root's name or any other path: "empty", "longer than ..." or "holds ...".
     static const char* RootNameProblem(std::string_view name);
     // The path of a directory named `name` in `parent`: the root's name and the names below it.
     static std::string PathOf(const TDirEntry* parent, std::string_view name);

@@ -153,7 +153,7 @@ const BadInput BadInputTable[] = {
     {"dot_name", NcduWithFile(R"({"name":"."})"), "name . or .."},
     {"dot_dot_name", TarnWithDir(R"({"name":"..","files":0,"bytes":0})"), "name . or .."},
     {"zero_byte_in_name", NcduWithDir(R"({"name":"a\u0000b"})"), "0 byte"},
-    {"empty_root_name", NcduHead + R"([{"name":""}]])", "empty root name"},
+    {"empty_root_name", NcduHead + R"([{"name":""}]])", "root name: empty"},
     {"missing_name", NcduWithFile(R"({"asize":3})"), "without a name"},
     {"name_of_100_mb", "", "longer than 1 MiB", -1, 100 << 20},
     {"odd_hex", TarnWithDir(R"({"name":"x","name_hex":"abc","files":0,"bytes":0})"),
