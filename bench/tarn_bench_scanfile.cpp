@@ -165,9 +165,13 @@ int Run(const Options& options) {
             std::cerr << "tarn_bench_scanfile: " << *error << "\n";
             return 1;
         }
-        std::cout << label << ": ncdu export " << Mb(std::filesystem::file_size(ncduFile))
-                  << ", tarn's " << Mb(std::filesystem::file_size(tarnFile)) << ", .zst "
-                  << Mb(std::filesystem::file_size(tarnZst)) << "\n";
+        const auto sizeOf = [](const std::string& file) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(file, error);
+            return error ? std::string("missing") : Mb(static_cast<std::int64_t>(size));
+        };
+        std::cout << label << ": ncdu export " << sizeOf(ncduFile) << ", tarn's "
+                  << sizeOf(tarnFile) << ", .zst " << sizeOf(tarnZst) << "\n";
 
         if (options.Sections.count("read") != 0) {
             Progress("reading the exports of " + label + ", " + std::to_string(options.Rounds) +
