@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
           libharfbuzz-dev libfreetype-dev
           fonts-liberation fonts-dejavu-core fonts-cantarell fonts-noto-cjk
-          poppler-utils qpdf opentype-sanitizer python3 clang-14 libclang-rt-14-dev)
+          poppler-utils qpdf opentype-sanitizer python3 clang-14 libclang-rt-14-dev
+          rapidjson-dev libzstd-dev zstd ncdu gdu libboost-json1.81-dev)
 
 install_missing() {
     local missing=()

@@ -132,12 +132,12 @@ struct Word {
     QRectF Box; // points
 };
 
-struct Outcome {
+struct ProgramRun {
     bool Ok = false; // ran and exited 0
     QByteArray Output;
 };
 
-Outcome RunProgram(const QString& program, const QStringList& arguments) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -147,7 +147,7 @@ Outcome RunProgram(const QString& program, const QStringList& arguments) {
 }
 
 QString Run(const QString& program, const QStringList& arguments) {
-    const Outcome outcome = RunProgram(program, arguments);
+    const ProgramRun outcome = RunProgram(program, arguments);
     return outcome.Ok ? QString::fromUtf8(outcome.Output) : QString();
 }
 
@@ -223,7 +223,7 @@ QString MissingFont() {
 
 // What qpdf finds wrong in the file, or nothing.
 QString QpdfProblems(const QString& path) {
-    const Outcome check = RunProgram("qpdf", {"--check", path});
+    const ProgramRun check = RunProgram("qpdf", {"--check", path});
     if (check.Ok && !check.Output.contains("WARNING"))
         return {};
     return QString::fromUtf8(check.Output);
@@ -241,7 +241,7 @@ std::vector<std::pair<QByteArray, int>> FontPrograms(const QByteArray& pdf) {
 
 // What ots-sanitize finds wrong in a font program of the file, or nothing.
 QString FontProblems(const QString& pdf, int object, const QString& scratch) {
-    const Outcome data = RunProgram(
+    const ProgramRun data = RunProgram(
         "qpdf", {"--show-object=" + QString::number(object), "--filtered-stream-data", pdf});
     if (!data.Ok || data.Output.isEmpty())
         return QStringLiteral("object %1 cannot be read").arg(object);
@@ -249,7 +249,7 @@ QString FontProblems(const QString& pdf, int object, const QString& scratch) {
     if (!file.open(QIODevice::WriteOnly) || file.write(data.Output) != data.Output.size())
         return QStringLiteral("cannot write %1").arg(scratch);
     file.close();
-    const Outcome check = RunProgram("ots-sanitize", {scratch, "/dev/null"});
+    const ProgramRun check = RunProgram("ots-sanitize", {scratch, "/dev/null"});
     return check.Ok ? QString() : QString::fromUtf8(check.Output);
 }
 
@@ -326,8 +326,8 @@ private slots:
         const QString ours = dir.filePath("ours.pdf");
         const QString qts = dir.filePath("qt.pdf");
         const PageList pages = Pages();
-        const PdfExport::Result written = PdfExport::Write(ours, pages, "tarn");
-        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const Outcome written = PdfExport::Write(ours, pages, "tarn");
+        QVERIFY2(written.Ok(), qPrintable(written.Error));
         QVERIFY(WriteWithQt(qts, pages));
 
         const std::vector<Word> expected = Comparable(Words(qts));
@@ -417,9 +417,8 @@ private slots:
         if (qEnvironmentVariableIsSet("TARN_KEEP_PDFS"))
             dir.setAutoRemove(false);
         const QString path = dir.filePath("run.pdf");
-        const PdfExport::Result written =
-            PdfExport::Write(path, OneRun(Font(family, 9), text), "tarn");
-        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const Outcome written = PdfExport::Write(path, OneRun(Font(family, 9), text), "tarn");
+        QVERIFY2(written.Ok(), qPrintable(written.Error));
         const QString extracted = Run("pdftotext", {path, "-"}).simplified();
         QCOMPARE(extracted, expected);
     }
@@ -430,8 +429,8 @@ private slots:
     void theFileHoldsTogether() {
         QTemporaryDir dir;
         const QString path = dir.filePath("ours.pdf");
-        const PdfExport::Result written = PdfExport::Write(path, Pages(), "tarn");
-        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const Outcome written = PdfExport::Write(path, Pages(), "tarn");
+        QVERIFY2(written.Ok(), qPrintable(written.Error));
         const QString problems = QpdfProblems(path);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
         const auto programs = FontPrograms(PdfInspection::ReadAll(path));
@@ -467,7 +466,7 @@ private slots:
         const QString ours = dir.filePath("ours.pdf");
         const QString qts = dir.filePath("qt.pdf");
         const PageList pages = Pages();
-        QVERIFY(PdfExport::Write(ours, pages, "tarn").Ok);
+        QVERIFY(PdfExport::Write(ours, pages, "tarn").Ok());
         QVERIFY(WriteWithQt(qts, pages));
         const QList<Picture> expected = Rendered(qts, dir.filePath("qt"));
         const QList<Picture> actual = Rendered(ours, dir.filePath("ours"));
@@ -486,8 +485,8 @@ private slots:
     void theSamePagesGiveTheSameBytes() {
         QTemporaryDir dir;
         const PageList pages = Pages();
-        QVERIFY(PdfExport::Write(dir.filePath("1.pdf"), pages, "tarn").Ok);
-        QVERIFY(PdfExport::Write(dir.filePath("2.pdf"), pages, "tarn").Ok);
+        QVERIFY(PdfExport::Write(dir.filePath("1.pdf"), pages, "tarn").Ok());
+        QVERIFY(PdfExport::Write(dir.filePath("2.pdf"), pages, "tarn").Ok());
         QCOMPARE(PdfInspection::ReadAll(dir.filePath("2.pdf")),
                  PdfInspection::ReadAll(dir.filePath("1.pdf")));
     }
@@ -503,8 +502,8 @@ private slots:
         const QString path = dir.filePath("listing.pdf");
         PageList pages = Pages();
         pages.push_back(OneRun(Font(family, 9), "AAA").front());
-        const PdfExport::Result written = PdfExport::Write(path, pages, "tarn");
-        QVERIFY(!written.Ok);
+        const Outcome written = PdfExport::Write(path, pages, "tarn");
+        QVERIFY(!written.Ok());
         QVERIFY2(written.Error.contains(family), qPrintable(written.Error));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
@@ -610,8 +609,8 @@ private slots:
         PdfPageSink sink(path, "tarn");
         for (const auto& page : Pages())
             sink.PageFinished(page);
-        const PdfExport::Result result = sink.Finish();
-        QVERIFY2(result.Ok, qPrintable(result.Error));
+        const Outcome result = sink.Finish();
+        QVERIFY2(result.Ok(), qPrintable(result.Error));
         QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(path)), int(Pages().size()));
     }
 };
