@@ -4,8 +4,9 @@
 #include <cmath>
 
 PdfObjectWriter::PdfObjectWriter(QIODevice& out) : Out_(out) {
-    // The comment of bytes above 127 tells transfer programs that the file is binary.
-    Write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    // Version 1.6 for CFF fonts embedded as OpenType (FontFile3). The comment of bytes above 127
+    // tells transfer programs that the file is binary.
+    Write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
 }
 
 int PdfObjectWriter::Reserve() {

@@ -541,6 +541,7 @@ private slots:
         QVERIFY(stream(packed, "--raw-stream-data").size() < 100);
         QCOMPARE(stream(plain, "--raw-stream-data"), QByteArray("BT ET"));
         const QByteArray bytes = PdfInspection::ReadAll(path);
+        QVERIFY(bytes.startsWith("%PDF-1.6\n")); // OpenType font programs need 1.6
         QVERIFY(bytes.contains("<< /Kind /Packed /Filter /FlateDecode /Length "));
         QVERIFY(bytes.contains("<< /Length 5 >>\nstream\nBT ET\nendstream"));
         QVERIFY(bytes.contains("trailer\n<< /Size 6 /Root 1 0 R /Info 2 0 R >>\nstartxref\n"));
