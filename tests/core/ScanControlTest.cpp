@@ -102,7 +102,8 @@ void FillWide(Node& start) {
 // 64 directories of 100 subdirectories each (6,465 in all), a file in every one. Every worker
 // adds its counts once 1,024 directories are pending, so at least one flush comes while the scan
 // still has directories to enter, with any number of workers up to 3: each directory entered
-// after it sees more than nothing and less than the whole, as it is not yet counted itself.
+// after it sees more than the root (counted before the workers start) and less than the whole,
+// as it is not yet counted itself.
 void FillMany(Node& start) {
     for (int i = 63; i >= 0; --i) {
         Node& dir = start.Dir("d" + std::to_string(i));
@@ -137,7 +138,7 @@ TEST_P(ScanProgress, CountsGrowWhileTheScanRunsAndEndEqualToTheTree) {
         EXPECT_LE(seen[i - 1].Dirs, seen[i].Dirs);
         EXPECT_LE(seen[i - 1].Files, seen[i].Files);
         EXPECT_LE(seen[i - 1].Bytes, seen[i].Bytes);
-        if (seen[i].Dirs > 0 && seen[i].Dirs < Dirs)
+        if (seen[i].Dirs > 1 && seen[i].Dirs < Dirs)
             ++between;
     }
     EXPECT_GT(between, 0u) << "the counts did not grow while the scan ran";
