@@ -11,18 +11,17 @@
 #include "AlternatingRace.h"
 #include "BenchOptions.h"
 #include "CliOutputRace.h"
-#include "DefaultScanWorkers.h"
 #include "DirTree.h"
 #include "ExternalCommand.h"
 #include "FloorWalk.h"
 #include "MachineLoad.h"
 #include "PageCache.h"
 #include "ParallelFloorWalk.h"
-#include "PosixDirEnumerator.h"
 #include "ResultTable.h"
 #include "ScanControl.h"
 #include "ScanMemoryProbe.h"
 #include "ScanTotals.h"
+#include "ScanTree.h"
 #include "SyntheticTree.h"
 #include "TDirEntry.h"
 #include "TreeWalks.h"
@@ -135,30 +134,12 @@ AlternatingRace::Run TarnScan(const std::string& path, unsigned threads, ScanTot
     };
 }
 
-// BuildTree with every worker in the process's one descriptor table: the readers travel between
-// the workers as they are, with no socket and no unshare. For an A/B of the tables of their own.
-AlternatingRace::Run TarnScanOneTable(const std::string& path, unsigned threads,
-                                      ScanTotals& totals) {
-    auto warmedUp = std::make_shared<bool>(false);
-    return [path, threads, &totals, warmedUp]() -> std::optional<std::string> {
-        DirTree tree;
-        PosixDirEnumerator enumerator(PosixDirEnumerator::DescriptorTables::Shared);
-        tree.BuildTree(path, enumerator, threads);
-        if (!*warmedUp) {
-            totals = RootTotals(tree);
-            *warmedUp = true;
-        }
-        tree.ReleaseTree();
-        return std::nullopt;
-    };
-}
-
 std::string ThreadsName(const std::string& what, unsigned threads) {
     return what + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
 }
 
 std::string DefaultWorkersName() {
-    const ScanWorkerCount count = DefaultScanWorkerCount();
+    const ScanWorkerCount count = ScanWorkerCount::Default();
     return "tarn scan, default (" + std::to_string(count.Start) +
            (count.Adapts() ? " to " + std::to_string(count.Most) : std::string()) + ")";
 }
@@ -172,8 +153,9 @@ std::string PeaksText(const std::vector<unsigned>& peaks) {
 
 // The scan row with `threads` workers: the default's row when that is the default.
 std::string TarnRowName(unsigned threads) {
-    return threads == DefaultScanWorkers() && threads > 1 ? DefaultWorkersName()
-                                                          : ThreadsName("tarn scan", threads);
+    return threads == ScanWorkerCount::Default().Start && threads > 1
+               ? DefaultWorkersName()
+               : ThreadsName("tarn scan", threads);
 }
 
 template <class Walk>
@@ -241,14 +223,13 @@ bool ReportScanChecks(const BenchTree& tree, const AlternatingRace& race,
 
 // Scan rows: every contender on one tree. `listers`: also find and tree, which print a line per
 // item; on a tree of a million directories tree alone takes minutes (it holds and sorts every
-// line), so the big tree leaves them out. Beside each parallel count of tarn's scan, the same
-// scan with one descriptor table shared by its workers (", one fd table").
+// line), so the big tree leaves them out.
 bool RaceScans(const BenchTree& tree, int rounds, bool listers,
                const std::vector<unsigned>& extraWorkers, ResultTable& table) {
     Progress("scans of " + tree.Label + ", " + std::to_string(rounds) + " rounds");
     FloorWalk floor;
     ParallelFloorWalk floor2(2);
-    const unsigned defaultWorkers = DefaultScanWorkers();
+    const unsigned defaultWorkers = ScanWorkerCount::Default().Start;
     std::vector<unsigned> tarnCounts = {1, defaultWorkers, 2};
     tarnCounts.insert(tarnCounts.end(), extraWorkers.begin(), extraWorkers.end());
     std::vector<unsigned> distinct;
@@ -258,7 +239,7 @@ bool RaceScans(const BenchTree& tree, int rounds, bool listers,
     }
     // Reserved: the contenders hold references to the totals.
     std::vector<CountedTotals> counted;
-    counted.reserve(2 + 2 * distinct.size());
+    counted.reserve(2 + distinct.size());
     AlternatingRace race;
     counted.push_back({"floor", {}});
     race.Add("floor", FloorScan(tree.Path, floor, counted.back().Totals));
@@ -275,15 +256,6 @@ bool RaceScans(const BenchTree& tree, int rounds, bool listers,
     std::vector<std::pair<std::string, ResultTable::RowOptions>> rowOptions = {
         {TarnRowName(1), ResultTable::RowOptions::Ratio(kSerialScanTarget)},
         {DefaultWorkersName(), ResultTable::RowOptions::Ratio(kParallelScanTarget)}};
-    for (const unsigned threads : distinct) {
-        // On one thread the tables are the same code (a control); 2 and the default matter.
-        if (threads > 2 && threads != defaultWorkers)
-            continue;
-        const std::string name = TarnRowName(threads) + ", one fd table";
-        counted.push_back({name, {}});
-        race.Add(name, TarnScanOneTable(tree.Path, threads, counted.back().Totals));
-        rowOptions.push_back({name, ResultTable::RowOptions::Ratio(0, TarnRowName(threads))});
-    }
     for (auto& argv : ScanBaselines(tree.Path)) {
         if (!listers && argv.front() != "du")
             continue;
@@ -314,9 +286,9 @@ bool RaceColdScans(const BenchTree& tree, int rounds, ResultTable& table) {
     FloorWalk floor;
     ParallelFloorWalk manyFloor(kColdFloorThreads);
     const std::string manyFloorName = ThreadsName("floor", kColdFloorThreads);
-    const unsigned defaultWorkers = DefaultScanWorkers();
+    const unsigned defaultWorkers = ScanWorkerCount::Default().Start;
     std::vector<CountedTotals> counted;
-    counted.reserve(4 + std::size(kColdWorkerCounts));
+    counted.reserve(3 + std::size(kColdWorkerCounts));
     AlternatingRace race;
     race.BeforeEveryRun([] { PageCache::Drop(); });
     counted.push_back({"floor", {}});
@@ -336,12 +308,6 @@ bool RaceColdScans(const BenchTree& tree, int rounds, ResultTable& table) {
         race.Add(counted.back().Contender, TarnScan(tree.Path, threads, counted.back().Totals));
         rowOptions.push_back({counted.back().Contender, againstFloor});
     }
-    if (defaultWorkers > 1) {
-        const std::string name = DefaultWorkersName() + ", one fd table";
-        counted.push_back({name, {}});
-        race.Add(name, TarnScanOneTable(tree.Path, 0, counted.back().Totals));
-        rowOptions.push_back({name, ResultTable::RowOptions::Ratio(0, DefaultWorkersName())});
-    }
     const std::string loadBefore = MachineLoad::Text();
     race.Race(rounds);
     std::cout << tree.Label << " from the device: before " << loadBefore << "; after "
@@ -356,8 +322,9 @@ bool RaceColdScans(const BenchTree& tree, int rounds, ResultTable& table) {
 bool ReportMemory(const BenchTree& tree, unsigned threads) {
     const ScanMemory memory = ScanMemoryProbe::Measure(tree.Path, threads);
     const std::string label =
-        tree.Label +
-        (threads == 1 ? ", 1 thread" : ", " + std::to_string(DefaultScanWorkers()) + " threads");
+        tree.Label + (threads == 1
+                          ? ", 1 thread"
+                          : ", " + std::to_string(ScanWorkerCount::Default().Start) + " threads");
     if (!memory.Ok) {
         std::cout << label << ": memory not measured: " << memory.Error << "\n";
         return false;
@@ -582,9 +549,11 @@ int RunBenchmark(const BenchOptions& options) {
         RaceCommandLine(nested, options.Rounds, options.TarnProgram, table);
         RaceCommandLine(wide, options.Rounds, options.TarnProgram, table);
         ok = CliOutputRace::Run(nested.Label, nested.Path, options.Rounds, options.TarnProgram,
-                                table) && ok;
+                                table) &&
+             ok;
         ok = CliOutputRace::Run(million.Label, million.Path, millionRounds, options.TarnProgram,
-                                table) && ok;
+                                table) &&
+             ok;
     }
 
     if (Runs(options, "memory")) {

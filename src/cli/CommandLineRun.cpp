@@ -102,7 +102,7 @@ void Scan(const CommandLineRun::Scanner& scan, DirTree& tree, const std::string&
 }
 
 // Names the directories the scan could not read, each once, in byte order of their paths: the
-// first ScanControl::kKeptUnreadable of them, then how many more there were.
+// first ScanControl::KeptUnreadable of them, then how many more there were.
 void ReportUnreadable(const ScanControl& control) {
     std::vector<ScanControl::Unreadable> sample = control.UnreadableSample();
     std::sort(sample.begin(), sample.end(),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "DirThreading.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -17,8 +15,8 @@
 // ones delivered before it). The scan destroys a reader once its last subdirectory is open (at
 // once when it has none), or earlier when the scan stops (cancelled, or out of memory);
 // destroying it releases its directory. A reader lives no longer than the enumerator that opened
-// it. With several workers, a reader may move to another thread between two calls (see
-// DirThreading).
+// it. With several workers, a reader may move to another thread between two calls (never two
+// threads at once), so it holds nothing of one thread.
 
 enum class DirItemKind : std::uint8_t { Directory, File };
 
@@ -76,7 +74,4 @@ public:
     // contract: opens the starting directory, a path already normalised (empty: the current
     // directory); nullptr when it cannot be enumerated.
     virtual std::unique_ptr<DirReader> OpenStart(const std::string& path) = 0;
-
-    // How its readers move between the threads of a parallel scan.
-    virtual DirThreading& Threading() { return DirThreading::Shared(); }
 };

@@ -1,10 +1,9 @@
 #include "DirTree.h"
 
-#include "DefaultScanWorkers.h"
 #include "DirEnumerator.h"
-#include "ParallelScan.h"
 #include "PosixDirEnumerator.h"
 #include "ScanControl.h"
+#include "ScanTree.h"
 
 #include <vector>
 
@@ -58,11 +57,11 @@ void DirTree::BuildTree(const std::string& path, unsigned threads, ScanControl* 
 void DirTree::BuildTree(const std::string& path, DirEnumerator& enumerator, unsigned threads,
                         ScanControl* control) {
     const ScanWorkerCount workers =
-        threads == 0 ? DefaultScanWorkerCount() : ScanWorkerCount::Fixed(threads);
+        threads == 0 ? ScanWorkerCount::Default() : ScanWorkerCount::Fixed(threads);
     ScanControl unshared; // nobody watches this scan
     DirList = std::make_unique<TDirList>();
-    ParallelScan(enumerator.OpenStart(NormaliseStartPath(path)), *DirList, path, workers,
-                 enumerator.Threading(), control != nullptr ? *control : unshared);
+    ScanTree(enumerator.OpenStart(NormaliseStartPath(path)), *DirList, path, workers,
+             control != nullptr ? *control : unshared);
 }
 
 void DirTree::ReleaseTree() {

@@ -22,7 +22,7 @@ public:
 
     // Scans `path` into a tree whose every list is sorted by name. Reports nothing itself: an
     // unreadable start leaves DirList empty. The scan runs on `threads` workers while the caller
-    // waits, or with 1 on the calling thread alone; 0 means DefaultScanWorkerCount(): one per
+    // waits, or with 1 on the calling thread alone; 0 means ScanWorkerCount::Default(): one per
     // core, more while they wait on the device. The tree is the same either way. Without an
     // enumerator the real file system is read (PosixDirEnumerator).
     // A `control` of the caller's shows the counts while the scan runs (another thread reads

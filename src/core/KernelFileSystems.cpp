@@ -12,7 +12,7 @@ struct KernelFileSystem {
     std::string_view Type;
 };
 
-constexpr std::array<KernelFileSystem, 17> kKernelFileSystems{{
+constexpr std::array<KernelFileSystem, 17> KernelFileSystems{{
     {PROC_SUPER_MAGIC, "proc"},
     {SYSFS_MAGIC, "sysfs"},
     {DEBUGFS_MAGIC, "debugfs"},
@@ -35,11 +35,11 @@ constexpr std::array<KernelFileSystem, 17> kKernelFileSystems{{
 } // namespace
 
 bool IsKernelFileSystemMagic(unsigned long magic) {
-    return std::any_of(kKernelFileSystems.begin(), kKernelFileSystems.end(),
+    return std::any_of(KernelFileSystems.begin(), KernelFileSystems.end(),
                        [magic](const KernelFileSystem& fs) { return fs.Magic == magic; });
 }
 
 bool IsKernelFileSystemType(std::string_view type) {
-    return std::any_of(kKernelFileSystems.begin(), kKernelFileSystems.end(),
+    return std::any_of(KernelFileSystems.begin(), KernelFileSystems.end(),
                        [type](const KernelFileSystem& fs) { return fs.Type == type; });
 }

@@ -78,21 +78,21 @@ MountTable MountTable::ReadOwn() {
     return MountTable(text.str());
 }
 
-MountTable::MountTable(std::string_view mountinfo) : known_(true) {
+MountTable::MountTable(std::string_view mountinfo) : Known_(true) {
     std::size_t pos = 0;
     while (pos < mountinfo.size()) {
         const std::size_t end = std::min(mountinfo.find('\n', pos), mountinfo.size());
         Mount mount;
         if (ParseLine(mountinfo.substr(pos, end - pos), mount))
-            mounts_.push_back(std::move(mount));
+            Mounts_.push_back(std::move(mount));
         pos = end + 1;
     }
 }
 
 bool MountTable::KernelFileSystemBelow(std::string_view dir) const {
-    if (!known_)
+    if (!Known_)
         return true;
-    for (const Mount& mount : mounts_) {
+    for (const Mount& mount : Mounts_) {
         if (IsKernelFileSystemType(mount.Type) && IsStrictlyBelow(mount.Point, dir))
             return true;
     }

@@ -19,8 +19,8 @@ public:
     // Parses the text of a mountinfo file; lines it cannot read are left out.
     explicit MountTable(std::string_view mountinfo);
 
-    bool Known() const { return known_; }
-    const std::vector<Mount>& Mounts() const { return mounts_; }
+    bool Known() const { return Known_; }
+    const std::vector<Mount>& Mounts() const { return Mounts_; }
 
     // contract: `dir` is absolute and canonical (no "." or ".." steps, no links, no trailing "/"
     // except for "/" itself). True when a kernel virtual file system is mounted strictly below
@@ -30,6 +30,6 @@ public:
 private:
     MountTable() = default;
 
-    std::vector<Mount> mounts_;
-    bool known_ = false;
+    std::vector<Mount> Mounts_;
+    bool Known_ = false;
 };

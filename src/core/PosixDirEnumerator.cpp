@@ -11,7 +11,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -36,11 +35,11 @@ bool NeedsMountChecks(int startFd) {
     return MountTable::ReadOwn().KernelFileSystemBelow(std::string_view(canonical, length));
 }
 
-constexpr std::size_t kBufferSize = 32 * 1024;
+constexpr std::size_t BufferSize = 32 * 1024;
 
 // getdents64 writes its records at 8-byte boundaries.
 struct alignas(alignof(struct dirent64)) DirentBuffer {
-    char Bytes[kBufferSize];
+    char Bytes[BufferSize];
 };
 
 // A directory read to its end gives its buffer back to the thread, and the next directory this
@@ -87,31 +86,21 @@ public:
     // contract: with `checkMounts`, each opened subdirectory is tested for a kernel virtual file
     // system; without, none can be below (the mount table said so at the start).
     PosixDirReader(int fd, dev_t device, bool checkMounts)
-        : fd_(fd), device_(device), checkMounts_(checkMounts) {}
+        : Fd_(fd), Device_(device), CheckMounts_(checkMounts) {}
     ~PosixDirReader() override {
-        if (fd_ >= 0)
-            close(fd_);
-        GiveBackBuffer(std::move(buffer_));
+        close(Fd_);
+        GiveBackBuffer(std::move(Buffer_));
     }
-
-    // For moving the reader to another thread's descriptor table; -1 while it travels, and after a
-    // failed arrival, when its calls fail as on a closed directory.
-    int Descriptor() const { return fd_; }
-    void CloseDescriptor() {
-        close(fd_);
-        fd_ = -1;
-    }
-    void SetDescriptor(int fd) { fd_ = fd; }
 
     DirStep Next(DirItem& item) override {
         for (;;) {
-            if (pos_ >= end_) {
+            if (Pos_ >= End_) {
                 const DirStep refill = Refill();
                 if (refill != DirStep::Item)
                     return refill;
             }
-            const auto* d = reinterpret_cast<const struct dirent64*>(buffer_->Bytes + pos_);
-            pos_ += d->d_reclen;
+            const auto* d = reinterpret_cast<const struct dirent64*>(Buffer_->Bytes + Pos_);
+            Pos_ += d->d_reclen;
             if (Describe(*d, item))
                 return DirStep::Item;
         }
@@ -121,70 +110,66 @@ public:
         // openat needs a 0-terminated name: a copy into a string that keeps its capacity, so that
         // long names cost no allocation each.
         thread_local std::string tNameCopy;
-        if (fd_ < 0)
-            return Refused(EBADF);
         tNameCopy.assign(name);
         const int fd =
-            openat(fd_, tNameCopy.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            openat(Fd_, tNameCopy.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return Refused(errno);
-        if (!checkMounts_)
-            return std::make_unique<PosixDirReader>(fd, device_, false);
+        if (!CheckMounts_)
+            return std::make_unique<PosixDirReader>(fd, Device_, false);
         struct stat st {};
         if (fstat(fd, &st) != 0) {
             const int error = errno;
             close(fd);
             return Refused(error);
         }
-        if (st.st_dev != device_ && IsKernelVirtualFileSystem(fd)) {
+        if (st.st_dev != Device_ && IsKernelVirtualFileSystem(fd)) {
             close(fd);
             return Refused(0); // left out on purpose: not an error
         }
         return std::make_unique<PosixDirReader>(fd, st.st_dev, true);
     }
 
-    int LastError() const override { return lastError_; }
+    int LastError() const override { return LastError_; }
 
     std::unique_ptr<DirReader> SplitOffFiles() override {
-        if (!buffer_ || fd_ < 0 || !HasSplittableRecord())
+        if (!Buffer_ || !HasSplittableRecord())
             return nullptr;
-        const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0); // for looking at the items; never read
+        const int fd = fcntl(Fd_, F_DUPFD_CLOEXEC, 0); // for looking at the items; never read
         if (fd < 0)
             return nullptr;
         std::unique_ptr<PosixDirReader> share;
         try {
-            share = std::make_unique<PosixDirReader>(fd, device_, checkMounts_);
-            share->buffer_ = TakeBuffer();
+            share = std::make_unique<PosixDirReader>(fd, Device_, CheckMounts_);
+            share->Buffer_ = TakeBuffer();
         } catch (...) {
             if (!share)
                 close(fd);
             throw;
         }
-        share->finished_ = true; // its descriptor shares this one's position: it must not read
+        share->Finished_ = true; // its descriptor shares this one's position: it must not read
         MoveSplittableRecords(*share);
         return share;
     }
 
     std::unique_ptr<DirReader> ShareForOpening() override {
-        if (fd_ < 0)
-            return nullptr;
-        const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0); // used by openat alone, never read
+        const int fd = fcntl(Fd_, F_DUPFD_CLOEXEC, 0); // used by openat alone, never read
         if (fd < 0)
             return nullptr;
         std::unique_ptr<PosixDirReader> share;
         try {
-            share = std::make_unique<PosixDirReader>(fd, device_, checkMounts_);
+            share = std::make_unique<PosixDirReader>(fd, Device_, CheckMounts_);
         } catch (...) {
             close(fd);
             throw;
         }
-        share->finished_ = true; // its descriptor shares this one's position: it must not read
+        share->Finished_ = true; // its descriptor shares this one's position: it must not read
         return share;
     }
 
 private:
     std::unique_ptr<DirReader> Refused(int error) {
-        lastError_ = error;
+        LastError_ = error;
         return nullptr;
     }
 
@@ -194,8 +179,8 @@ private:
     }
 
     bool HasSplittableRecord() const {
-        for (std::size_t p = pos_; p < end_;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(buffer_->Bytes + p);
+        for (std::size_t p = Pos_; p < End_;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(Buffer_->Bytes + p);
             if (IsSplittable(*d))
                 return true;
             p += d->d_reclen;
@@ -206,43 +191,43 @@ private:
     // The records not yet delivered are partitioned: the splittable ones are copied to `share`,
     // the others moved together in place. The records already delivered stay where they are.
     void MoveSplittableRecords(PosixDirReader& share) {
-        std::size_t kept = pos_;
-        for (std::size_t p = pos_; p < end_;) {
-            auto* d = reinterpret_cast<struct dirent64*>(buffer_->Bytes + p);
+        std::size_t kept = Pos_;
+        for (std::size_t p = Pos_; p < End_;) {
+            auto* d = reinterpret_cast<struct dirent64*>(Buffer_->Bytes + p);
             const std::size_t length = d->d_reclen;
             if (IsSplittable(*d)) {
-                std::memcpy(share.buffer_->Bytes + share.end_, d, length);
-                share.end_ += length;
+                std::memcpy(share.Buffer_->Bytes + share.End_, d, length);
+                share.End_ += length;
             } else {
                 if (kept != p)
-                    std::memmove(buffer_->Bytes + kept, d, length);
+                    std::memmove(Buffer_->Bytes + kept, d, length);
                 kept += length;
             }
             p += length;
         }
-        end_ = kept;
+        End_ = kept;
     }
 
     DirStep Refill() {
-        if (finished_)
-            return finalStep_;
-        if (!buffer_)
-            buffer_ = TakeBuffer();
+        if (Finished_)
+            return FinalStep_;
+        if (!Buffer_)
+            Buffer_ = TakeBuffer();
         ssize_t n;
         do {
-            n = getdents64(fd_, buffer_->Bytes, kBufferSize);
+            n = getdents64(Fd_, Buffer_->Bytes, BufferSize);
         } while (n < 0 && errno == EINTR);
         if (n <= 0) {
             if (n < 0)
-                lastError_ = errno;
-            finished_ = true;
-            finalStep_ = n == 0 ? DirStep::End : DirStep::Failed;
-            GiveBackBuffer(std::move(buffer_));
-            pos_ = end_ = 0;
-            return finalStep_;
+                LastError_ = errno;
+            Finished_ = true;
+            FinalStep_ = n == 0 ? DirStep::End : DirStep::Failed;
+            GiveBackBuffer(std::move(Buffer_));
+            Pos_ = End_ = 0;
+            return FinalStep_;
         }
-        pos_ = 0;
-        end_ = static_cast<std::size_t>(n);
+        Pos_ = 0;
+        End_ = static_cast<std::size_t>(n);
         return DirStep::Item;
     }
 
@@ -256,7 +241,7 @@ private:
             return true;
         }
         struct stat st {};
-        if (fstatat(fd_, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(Fd_, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (d.d_type == DT_UNKNOWN || errno == ENOENT)
                 return false;
             item.Kind = DirItemKind::File; // kind known, size withheld (no search permission)
@@ -267,15 +252,15 @@ private:
         return true;
     }
 
-    int fd_;
-    dev_t device_; // meaningful with checkMounts_ only
-    bool checkMounts_;
-    bool finished_ = false;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    std::unique_ptr<DirentBuffer> buffer_;
-    DirStep finalStep_ = DirStep::End;
-    int lastError_ = 0; // of the last failed call
+    const int Fd_;
+    dev_t Device_; // meaningful with CheckMounts_ only
+    bool CheckMounts_;
+    bool Finished_ = false;
+    std::size_t Pos_ = 0;
+    std::size_t End_ = 0;
+    std::unique_ptr<DirentBuffer> Buffer_;
+    DirStep FinalStep_ = DirStep::End;
+    int LastError_ = 0; // of the last failed call
 };
 
 void RaiseDescriptorLimit() {
@@ -288,27 +273,8 @@ void RaiseDescriptorLimit() {
 
 } // namespace
 
-PosixDirEnumerator::PosixDirEnumerator(DescriptorTables tables) : tables_(tables) {
+PosixDirEnumerator::PosixDirEnumerator() {
     RaiseDescriptorLimit();
-}
-
-void PosixDirEnumerator::WorkerStarted() {
-    // A copy of the shared table for this thread alone: when it fails, the thread keeps using the
-    // shared one, which only costs speed.
-    unshare(CLONE_FILES);
-}
-
-// Every reader of a scan comes from this enumerator, so each is one of ours.
-bool PosixDirEnumerator::Send(DirReader& reader) {
-    auto& posix = static_cast<PosixDirReader&>(reader);
-    if (!channel_.Send(posix.Descriptor()))
-        return false;
-    posix.CloseDescriptor(); // the channel holds the directory now
-    return true;
-}
-
-void PosixDirEnumerator::Receive(DirReader& reader) {
-    static_cast<PosixDirReader&>(reader).SetDescriptor(channel_.Receive());
 }
 
 std::unique_ptr<DirReader> PosixDirEnumerator::OpenStart(const std::string& path) {

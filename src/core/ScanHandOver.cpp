@@ -2,110 +2,105 @@
 
 #include "SaturatingAdd.h"
 
-bool ScanHandOver::Give(OpenedDir& dir) {
+void ScanHandOver::Give(OpenedDir dir) {
     {
-        std::lock_guard lock(mutex_);
-        if (onThreads_ && !threading_.Send(*dir.Reader))
-            return false;
-        pending_.push_back(std::move(dir));
+        std::lock_guard lock(Mutex_);
+        Pending_.push_back(std::move(dir));
         UpdateHungry();
     }
-    wake_.notify_one();
-    return true;
+    Wake_.notify_one();
 }
 
 bool ScanHandOver::Take(OpenedDir& dir) {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
+    std::unique_lock lock(Mutex_);
+    ++Waiting_;
     UpdateHungry();
     EndWhenAllWait();
-    wake_.wait(lock, [this] { return over_ || Stopped() || !pending_.empty(); });
-    --waiting_;
-    if (pending_.empty() || Stopped()) {
+    Wake_.wait(lock, [this] { return Over_ || Stopped() || !Pending_.empty(); });
+    --Waiting_;
+    if (Pending_.empty() || Stopped()) {
         UpdateHungry();
         return false;
     }
-    dir = std::move(pending_.front());
-    pending_.pop_front();
+    dir = std::move(Pending_.front());
+    Pending_.pop_front();
     UpdateHungry();
-    if (onThreads_)
-        threading_.Receive(*dir.Reader);
     return true;
 }
 
 void ScanHandOver::EndWhenAllWait() {
-    if (waiting_ == workers_ && pending_.empty() && !over_) {
-        over_ = true;
-        wake_.notify_all();
-        overSignal_.notify_all();
+    if (Waiting_ == Workers_ && Pending_.empty() && !Over_) {
+        Over_ = true;
+        Wake_.notify_all();
+        OverSignal_.notify_all();
     }
 }
 
 bool ScanHandOver::AddWorker() {
-    std::lock_guard lock(mutex_);
-    if (over_ || Stopped())
+    std::lock_guard lock(Mutex_);
+    if (Over_ || Stopped())
         return false;
-    ++workers_;
+    ++Workers_;
     return true;
 }
 
 void ScanHandOver::WorkerNotStarted() {
-    std::lock_guard lock(mutex_);
-    --workers_;
+    std::lock_guard lock(Mutex_);
+    --Workers_;
     EndWhenAllWait();
 }
 
 bool ScanHandOver::WaitUntilOver(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return overSignal_.wait_for(lock, timeout, [this] { return over_ || Stopped(); });
+    std::unique_lock lock(Mutex_);
+    return OverSignal_.wait_for(lock, timeout, [this] { return Over_ || Stopped(); });
 }
 
 void ScanHandOver::RecordUnopenable(TDirEntry& entry) {
-    std::lock_guard lock(mutex_);
-    unopenable_.push_back(&entry);
+    std::lock_guard lock(Mutex_);
+    Unopenable_.push_back(&entry);
 }
 
 std::vector<TDirEntry*> ScanHandOver::EntriesToRemove() {
-    std::lock_guard lock(mutex_);
-    for (const OpenedDir& dir : pending_) {
+    std::lock_guard lock(Mutex_);
+    for (const OpenedDir& dir : Pending_) {
         if (dir.Unopened)
-            unopenable_.push_back(dir.Entry);
+            Unopenable_.push_back(dir.Entry);
     }
-    return std::move(unopenable_);
+    return std::move(Unopenable_);
 }
 
 void ScanHandOver::RecordSplitOffCount(TDirEntry& entry, std::int64_t files, std::int64_t bytes) {
-    std::lock_guard lock(mutex_);
-    splitOffCounts_.push_back({&entry, files, bytes});
+    std::lock_guard lock(Mutex_);
+    SplitOffCounts_.push_back({&entry, files, bytes});
 }
 
 void ScanHandOver::AddSplitOffCounts() {
-    for (const SplitOffCount& count : splitOffCounts_) {
+    for (const SplitOffCount& count : SplitOffCounts_) {
         count.Entry->Files = SaturatingAdd(count.Entry->Files, count.Files);
         count.Entry->Bytes = SaturatingAdd(count.Entry->Bytes, count.Bytes);
     }
-    splitOffCounts_.clear();
+    SplitOffCounts_.clear();
 }
 
 void ScanHandOver::Stop() {
     {
-        std::lock_guard lock(mutex_);
-        stopped_.store(true, std::memory_order_relaxed);
+        std::lock_guard lock(Mutex_);
+        Stopped_.store(true, std::memory_order_relaxed);
     }
-    wake_.notify_all();
-    overSignal_.notify_all();
+    Wake_.notify_all();
+    OverSignal_.notify_all();
 }
 
 void ScanHandOver::Fail(std::exception_ptr error) {
     {
-        std::lock_guard lock(mutex_);
-        if (!failure_)
-            failure_ = error;
+        std::lock_guard lock(Mutex_);
+        if (!Failure_)
+            Failure_ = error;
     }
     Stop();
 }
 
 void ScanHandOver::RethrowFailure() const {
-    if (failure_)
-        std::rethrow_exception(failure_);
+    if (Failure_)
+        std::rethrow_exception(Failure_);
 }

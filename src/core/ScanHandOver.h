@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DirEnumerator.h"
-#include "DirThreading.h"
 #include "TDirEntry.h"
 
 #include <atomic>
@@ -33,24 +32,20 @@ struct OpenedDir {
 // Where the workers of a scan meet: opened directories that busy workers hand to idle ones, the
 // end of the scan (nothing pending and every worker waiting), the first failure, and how much the
 // workers block (for ScanSupervisor). A busy worker only reads one counter per subdirectory; the
-// lock is taken when a worker waits, or when another worker hands it a directory. With workers on
-// threads of their own (`onThreads`) each reader travels through `threading` (Send on the giver,
-// Receive on the taker, in the queue's order, under the lock).
+// lock is taken when a worker waits, or when another worker hands it a directory.
 class ScanHandOver {
 public:
-    ScanHandOver(unsigned workers, DirThreading& threading, bool onThreads)
-        : workers_(workers), threading_(threading), onThreads_(onThreads) {}
+    explicit ScanHandOver(unsigned workers) : Workers_(workers) {}
 
     // True while more workers wait than directories are pending for them: a worker that has been
     // given one but has not yet run to take it waits no more, so a busy worker gives one directory
     // per waiting worker, not one per item it reads until that worker runs (each given directory
     // holds a descriptor). A stale answer is harmless: it only moves one directory more or one
     // fewer to the queue.
-    bool SomeoneWaits() const { return hungry_.load(std::memory_order_relaxed); }
+    bool SomeoneWaits() const { return Hungry_.load(std::memory_order_relaxed); }
 
-    // contract: false when the reader cannot travel to another thread; `dir` is then left to the
-    // giver, untouched.
-    bool Give(OpenedDir& dir);
+    // Queues `dir` for the worker that takes next.
+    void Give(OpenedDir dir);
 
     // contract: false when the scan is over or stopped; otherwise `dir` is the worker's next.
     bool Take(OpenedDir& dir);
@@ -65,7 +60,7 @@ public:
     // their entries stay in the tree as they are.
     void Stop();
     void Fail(std::exception_ptr error);
-    bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    bool Stopped() const { return Stopped_.load(std::memory_order_relaxed); }
     void RethrowFailure() const;
 
     // A worker joins a running scan: counted here before its thread starts, so that the end of
@@ -86,51 +81,49 @@ public:
         std::int64_t Switches = 0;
     };
     // Once the workers block, each hands out leaves too, unopened (see OpenedDir::Unopened).
-    bool SpreadsLeaves() const { return spreadsLeaves_.load(std::memory_order_relaxed); }
-    void SpreadLeaves() { spreadsLeaves_.store(true, std::memory_order_relaxed); }
+    bool SpreadsLeaves() const { return SpreadsLeaves_.load(std::memory_order_relaxed); }
+    void SpreadLeaves() { SpreadsLeaves_.store(true, std::memory_order_relaxed); }
 
     // Entries of unopened directories that could not be opened or read; after the workers have
     // stopped, also those still pending.
     void RecordUnopenable(TDirEntry& entry);
     std::vector<TDirEntry*> EntriesToRemove();
 
-    bool MeasuresBlocking() const { return measuresBlocking_; }
-    void SetMeasuresBlocking() { measuresBlocking_ = true; }
+    bool MeasuresBlocking() const { return MeasuresBlocking_; }
+    void SetMeasuresBlocking() { MeasuresBlocking_ = true; }
     void AddBlocking(std::int64_t dirs, std::int64_t switches) {
-        blockedDirs_.fetch_add(dirs, std::memory_order_relaxed);
-        switches_.fetch_add(switches, std::memory_order_relaxed);
+        BlockedDirs_.fetch_add(dirs, std::memory_order_relaxed);
+        Switches_.fetch_add(switches, std::memory_order_relaxed);
     }
     Blocking BlockingSoFar() const {
-        return {blockedDirs_.load(std::memory_order_relaxed),
-                switches_.load(std::memory_order_relaxed)};
+        return {BlockedDirs_.load(std::memory_order_relaxed),
+                Switches_.load(std::memory_order_relaxed)};
     }
 
 private:
-    void EndWhenAllWait(); // with mutex_ held
+    void EndWhenAllWait(); // with Mutex_ held
 
-    unsigned workers_; // written under mutex_
-    DirThreading& threading_;
-    const bool onThreads_;
-    bool measuresBlocking_ = false; // set before any worker starts
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable overSignal_; // for WaitUntilOver alone: wake_ wakes one worker
-    std::atomic<bool> spreadsLeaves_{false};
-    std::vector<TDirEntry*> unopenable_; // under mutex_
-    std::atomic<std::int64_t> blockedDirs_{0};
-    std::atomic<std::int64_t> switches_{0};
-    void UpdateHungry() { hungry_.store(waiting_ > pending_.size(), std::memory_order_relaxed); }
+    unsigned Workers_;              // written under Mutex_
+    bool MeasuresBlocking_ = false; // set before any worker starts
+    std::mutex Mutex_;
+    std::condition_variable Wake_;
+    std::condition_variable OverSignal_; // for WaitUntilOver alone: Wake_ wakes one worker
+    std::atomic<bool> SpreadsLeaves_{false};
+    std::vector<TDirEntry*> Unopenable_; // under Mutex_
+    std::atomic<std::int64_t> BlockedDirs_{0};
+    std::atomic<std::int64_t> Switches_{0};
+    void UpdateHungry() { Hungry_.store(Waiting_ > Pending_.size(), std::memory_order_relaxed); }
 
-    std::deque<OpenedDir> pending_; // given and not yet taken, oldest first, as Receive needs
-    std::size_t waiting_ = 0;
-    std::atomic<bool> hungry_{false}; // written under mutex_
-    bool over_ = false;
-    std::atomic<bool> stopped_{false};
-    std::exception_ptr failure_;
+    std::deque<OpenedDir> Pending_; // given and not yet taken, oldest first
+    std::size_t Waiting_ = 0;
+    std::atomic<bool> Hungry_{false}; // written under Mutex_
+    bool Over_ = false;
+    std::atomic<bool> Stopped_{false};
+    std::exception_ptr Failure_;
     struct SplitOffCount {
         TDirEntry* Entry;
         std::int64_t Files;
         std::int64_t Bytes;
     };
-    std::vector<SplitOffCount> splitOffCounts_;
+    std::vector<SplitOffCount> SplitOffCounts_;
 };

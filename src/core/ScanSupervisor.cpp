@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <system_error>
 
-ScanSupervisor::ScanSupervisor(ScanHandOver& handOver, DirThreading& threading,
-                               ScanControl& control, ScanWorkerCount count)
-    : handOver_(handOver), threading_(threading), control_(control), count_(count) {
-    if (count_.Adapts())
-        handOver_.SetMeasuresBlocking();
-    workers_.reserve(count_.Most); // a growing vector could fail between a count and its thread
+ScanSupervisor::ScanSupervisor(ScanHandOver& handOver, ScanControl& control, ScanWorkerCount count)
+    : HandOver_(handOver), Control_(control), Count_(count) {
+    if (Count_.Adapts())
+        HandOver_.SetMeasuresBlocking();
+    Workers_.reserve(Count_.Most); // a growing vector could fail between a count and its thread
 }
 
 ScanSupervisor::~ScanSupervisor() {
@@ -21,77 +20,85 @@ ScanSupervisor::~ScanSupervisor() {
 void ScanSupervisor::Run() {
     // The hand-over counts the starting workers already: each one that cannot start is taken
     // off the count, so that the others still see the end of the scan.
-    for (unsigned i = 0; i < count_.Start; ++i)
+    for (unsigned i = 0; i < Count_.Start; ++i)
         SpawnCounted();
-    if (workers_.empty()) {
-        handOver_.Stop();
+    if (Workers_.empty()) {
+        HandOver_.Stop();
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "no scan worker could be started");
     }
-    control_.NoteWorkers(static_cast<unsigned>(workers_.size()));
-    if (count_.Adapts())
+    Control_.NoteWorkers(static_cast<unsigned>(Workers_.size()));
+    if (Count_.Adapts())
         Watch();
     JoinAll();
 }
 
+ScanSupervisor::Step ScanSupervisor::NextStep(const Look& look, double& rateBeforeGrowth) {
+    if (look.Dirs < LeastDirsPerLook)
+        return Step::LookLonger; // one big directory, or a slow start
+    const double rate = static_cast<double>(look.Dirs) / look.Seconds;
+    if (rateBeforeGrowth > 0 && rate < LeastGain * rateBeforeGrowth)
+        return Step::Stop; // the last doubling did not pay: the device (or the cores) is the bound
+    rateBeforeGrowth = 0;
+    const bool blocking = 2 * look.Switches > look.Dirs;
+    if (!blocking || look.SomeoneWaits)
+        return Step::Keep;
+    if (look.Workers >= look.Most)
+        return Step::Stop;
+    rateBeforeGrowth = rate;
+    return Step::Grow;
+}
+
 void ScanSupervisor::Watch() {
     using Clock = std::chrono::steady_clock;
-    ScanHandOver::Blocking last = handOver_.BlockingSoFar();
+    ScanHandOver::Blocking last = HandOver_.BlockingSoFar();
     Clock::time_point lastAt = Clock::now();
-    double rateBeforeGrowth = 0; // directories per second before the last doubling; 0: none
-    while (!handOver_.WaitUntilOver(kTick)) {
-        const ScanHandOver::Blocking now = handOver_.BlockingSoFar();
+    double rateBeforeGrowth = 0;
+    while (!HandOver_.WaitUntilOver(Tick)) {
+        const ScanHandOver::Blocking now = HandOver_.BlockingSoFar();
         const Clock::time_point nowAt = Clock::now();
-        const std::int64_t dirs = now.Dirs - last.Dirs;
-        if (dirs < kLeastDirsPerLook)
-            continue; // one big directory, or a slow start: look again later, over a longer span
-        const double seconds = std::chrono::duration<double>(nowAt - lastAt).count();
-        const double rate = static_cast<double>(dirs) / seconds;
-        const bool blocking = 2 * (now.Switches - last.Switches) > dirs;
+        const Look look{now.Dirs - last.Dirs,
+                        now.Switches - last.Switches,
+                        std::chrono::duration<double>(nowAt - lastAt).count(),
+                        HandOver_.SomeoneWaits(),
+                        Workers_.size(),
+                        Count_.Most};
+        const Step step = NextStep(look, rateBeforeGrowth);
+        if (step == Step::LookLonger)
+            continue;
         last = now;
         lastAt = nowAt;
-        if (rateBeforeGrowth > 0 && rate < kLeastGain * rateBeforeGrowth)
-            return; // the last doubling did not pay: the device (or the cores) is the bound
-        rateBeforeGrowth = 0;
-        if (!blocking || handOver_.SomeoneWaits())
-            continue;
-        if (workers_.size() >= count_.Most)
-            return;
-        rateBeforeGrowth = rate;
-        if (!Grow())
-            return; // over, stopped, or no thread to be had
+        if (step == Step::Stop || (step == Step::Grow && !Grow()))
+            return; // no more growth: over, stopped, at the most, or no thread to be had
     }
 }
 
 bool ScanSupervisor::Grow() {
-    const std::size_t before = workers_.size();
-    const std::size_t target = std::min<std::size_t>(2 * before, count_.Most);
-    handOver_.SpreadLeaves();
-    while (workers_.size() < target && StartWorker()) {
+    const std::size_t before = Workers_.size();
+    const std::size_t target = std::min<std::size_t>(2 * before, Count_.Most);
+    HandOver_.SpreadLeaves();
+    while (Workers_.size() < target && StartWorker()) {
     }
-    control_.NoteWorkers(static_cast<unsigned>(workers_.size()));
-    return workers_.size() > before;
+    Control_.NoteWorkers(static_cast<unsigned>(Workers_.size()));
+    return Workers_.size() > before;
 }
 
 bool ScanSupervisor::StartWorker() {
-    return handOver_.AddWorker() && SpawnCounted(); // false: the scan is over or stopped
+    return HandOver_.AddWorker() && SpawnCounted(); // false: the scan is over or stopped
 }
 
 bool ScanSupervisor::SpawnCounted() {
     try {
-        workers_.emplace_back([this] {
-            threading_.WorkerStarted();
-            ScanWorker(handOver_, control_).Run();
-        });
+        Workers_.emplace_back([this] { ScanWorker(HandOver_, Control_).Run(); });
     } catch (const std::system_error&) {
-        handOver_.WorkerNotStarted(); // no more threads: the scan goes on with those it has
+        HandOver_.WorkerNotStarted(); // no more threads: the scan goes on with those it has
         return false;
     }
     return true;
 }
 
 void ScanSupervisor::JoinAll() {
-    for (std::jthread& worker : workers_) {
+    for (std::jthread& worker : Workers_) {
         if (worker.joinable())
             worker.join();
     }

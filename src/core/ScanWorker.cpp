@@ -1,12 +1,66 @@
 #include "ScanWorker.h"
 
-#include "ScanSteps.h"
+#include "SaturatingAdd.h"
+#include "SortByName.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/resource.h>
 
 namespace {
+
+// A directory's entry, not yet in `list`: the caller appends it before processing any item.
+std::unique_ptr<TDirEntry> NewEntry(std::string_view name, TDirEntry* parent, TDirList& list) {
+    auto entry = std::make_unique<TDirEntry>();
+    entry->Name = name;
+    entry->Parent = parent;
+    entry->List = &list;
+    return entry;
+}
+
+bool IsDotOrDotDot(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+// Created at the first subdirectory item, before it is scanned, so it stays, empty, when none is
+// readable.
+TDirList& SubDirsOf(TDirEntry& entry) {
+    if (!entry.SubDirs)
+        entry.SubDirs = std::make_unique<TDirList>();
+    return *entry.SubDirs;
+}
+
+void CountFile(TDirEntry& entry, const DirItem& item) {
+    entry.Files = SaturatingAdd(entry.Files, 1);
+    entry.Bytes = SaturatingAdd(entry.Bytes, std::max<std::int64_t>(item.Size, 0));
+}
+
+// Puts a completed list in name order, the order of discovery leaving no trace, and drops the
+// growth slack that its appends left. Each list is sorted once, by the worker that completed it.
+void SortTree(TDirList& list) {
+    SortByName(list);
+    list.shrink_to_fit();
+}
+
+// The path of the item `name` of the directory of `parent`, as the scan reached it: the starting
+// path as given, then the names below it, "/"-joined. Entries store no paths; this one is built
+// from the chain of parents, only when it is needed (an unreadable directory to report).
+std::string ScanPath(const TDirEntry& parent, std::string_view name) {
+    std::vector<const std::string*> names;
+    for (const TDirEntry* e = &parent; e != nullptr; e = e->Parent)
+        names.push_back(&e->Name);
+    std::string path;
+    const auto append = [&path](std::string_view part) {
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += part;
+    };
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        append(**it);
+    append(name);
+    return path;
+}
 
 // Waits that the thread chose (a read from the device, a lock held elsewhere); being preempted
 // is involuntary and not counted, so a busy machine does not look like a slow device.
@@ -21,12 +75,12 @@ std::int64_t VoluntarySwitchesOfThisThread() {
 
 void ScanWorker::Run() {
     OpenedDir dir;
-    while (handOver_.Take(dir)) {
+    while (HandOver_.Take(dir)) {
         try {
             Walk(std::move(dir));
         } catch (...) {
             ReleaseFrames();
-            handOver_.Fail(std::current_exception());
+            HandOver_.Fail(std::current_exception());
         }
         dir = OpenedDir();
     }
@@ -53,7 +107,7 @@ bool ScanWorker::ScanDir(std::unique_ptr<DirReader> reader, std::string_view nam
 
 void ScanWorker::Walk(OpenedDir dir) {
     if (dir.FilesOnly) {
-        CountSplitOff(dir, false);
+        CountSplitOff(dir);
         FlushCounts();
         return;
     }
@@ -63,17 +117,10 @@ void ScanWorker::Walk(OpenedDir dir) {
         return;
     }
     Push(std::move(dir));
-    while ((depth_ > 0 || !kept_.empty()) && !Stopping()) {
-        if (!kept_.empty()) {
-            OpenedDir next = std::move(kept_.back());
-            kept_.pop_back();
-            Push(std::move(next));
-            continue;
-        }
-        if (handOver_.SomeoneWaits())
-            GiveShallowest(handOver_.SpreadsLeaves() ? kKeepWhileWalkingSpread
-                                                     : kKeepWhileWalking);
-        Frame& top = frames_[depth_ - 1];
+    while (Depth_ > 0 && !Stopping()) {
+        if (HandOver_.SomeoneWaits())
+            GiveShallowest(HandOver_.SpreadsLeaves() ? KeepWhileWalkingSpread : KeepWhileWalking);
+        Frame& top = Frames_[Depth_ - 1];
         if (HasUnopened(top)) {
             OpenedDir next;
             if (EnterNextSubdir(top, next))
@@ -83,16 +130,16 @@ void ScanWorker::Walk(OpenedDir dir) {
         }
     }
     SortAndReleaseFrames();
-    FlushCounts(); // before this worker waits: the counts of an idle worker are all added
+    FlushCounts();       // before this worker waits: the counts of an idle worker are all added
     AddBlockingSample(); // its waits for work are not the device's
 }
 
 // Reads the directory to its end on a new frame at the top of the stack, or until the scan is
 // cancelled.
 void ScanWorker::Push(OpenedDir dir) {
-    if (depth_ == frames_.size())
-        frames_.emplace_back();
-    Frame& frame = frames_[depth_++];
+    if (Depth_ == Frames_.size())
+        Frames_.emplace_back();
+    Frame& frame = Frames_[Depth_++];
     frame.Reader = std::move(dir.Reader);
     frame.Entry = dir.Entry;
     frame.SubdirNames.clear();
@@ -100,17 +147,17 @@ void ScanWorker::Push(OpenedDir dir) {
     frame.Next = 0;
     CountDirForBlocking();
     TDirEntry& entry = *dir.Entry;
-    std::int64_t files = entry.Files; // the entry's counts already added to uncounted_
+    std::int64_t files = entry.Files; // the entry's counts already added to Uncounted_
     std::int64_t bytes = entry.Bytes;
     DirItem item = dir.First;
     std::uint32_t sinceFlush = 0;
     do {
-        if (control_.Cancelled())
+        if (Control_.Cancelled())
             break;
-        if (handOver_.SomeoneWaits())
+        if (HandOver_.SomeoneWaits())
             OfferWhileReading(frame);
         ProcessFound(item, frame);
-        if (++sinceFlush == kItemsPerFlush) { // a big directory shows its progress as it goes
+        if (++sinceFlush == ItemsPerFlush) { // a big directory shows its progress as it goes
             sinceFlush = 0;
             AddGrowth(entry, files, bytes);
             FlushCounts();
@@ -154,12 +201,12 @@ bool ScanWorker::EnterNextSubdir(Frame& frame, OpenedDir& dir) {
         frame.Reader.reset(); // the last subdirectory is open: the parent is no longer needed
     if (reader && ScanDir(std::move(reader), {name, length}, frame.Entry, *frame.Entry->SubDirs,
                           dir, error)) {
-        ++uncounted_.Dirs;
+        ++Uncounted_.Dirs;
         return true;
     }
     if (error != 0) {
         const TDirEntry& parent = *frame.Entry;
-        control_.AddUnreadable(error, [&] { return ScanPath(parent, {name, length}); });
+        Control_.AddUnreadable(error, [&] { return ScanPath(parent, {name, length}); });
     }
     return false;
 }
@@ -168,22 +215,21 @@ bool ScanWorker::EnterNextSubdir(Frame& frame, OpenedDir& dir) {
 // work it can spare, so a waiting worker gets that, and comes back rarely. The `keep` frames at
 // the top stay with this worker: while it walks, that is two, because the subdirectories of the
 // top frames are what is left here, often leaves, and handing those out one by one costs the two
-// workers more than reading them here; while it reads a big directory, only that one. Nothing is
-// pushed here (a directory may be half read): what cannot travel is kept and walked next.
-// Frames below shallowest_ have nothing left to open, and never will (only the top frame is ever
+// workers more than reading them here; while it reads a big directory, only that one.
+// Frames below Shallowest_ have nothing left to open, and never will (only the top frame is ever
 // being read): the search only moves up, and starts again lower when frames are popped below it.
 bool ScanWorker::GiveShallowest(std::size_t keep) {
     // The top frame may still be being read, and gain subdirectories: the search stops there.
-    while (shallowest_ + 1 < depth_ && !HasUnopened(frames_[shallowest_]))
-        ++shallowest_;
-    if (shallowest_ + keep >= depth_ || !HasUnopened(frames_[shallowest_]))
+    while (Shallowest_ + 1 < Depth_ && !HasUnopened(Frames_[Shallowest_]))
+        ++Shallowest_;
+    if (Shallowest_ + keep >= Depth_ || !HasUnopened(Frames_[Shallowest_]))
         return false;
-    Frame& frame = frames_[shallowest_];
-    if (handOver_.SpreadsLeaves() && GiveUnopened(frame))
+    Frame& frame = Frames_[Shallowest_];
+    if (HandOver_.SpreadsLeaves() && GiveUnopened(frame))
         return true;
     OpenedDir dir;
-    if (EnterNextSubdir(frame, dir) && !handOver_.Give(dir))
-        kept_.push_back(std::move(dir));
+    if (EnterNextSubdir(frame, dir))
+        HandOver_.Give(std::move(dir));
     return true;
 }
 
@@ -205,8 +251,7 @@ bool ScanWorker::GiveUnopened(Frame& frame) {
     list.push_back(NewEntry({name, length}, frame.Entry, list));
     dir.Entry = list.back().get();
     dir.Unopened = true;
-    if (!handOver_.Give(dir) && OpenHandedOver(dir)) // it cannot travel: opened here
-        kept_.push_back(std::move(dir));
+    HandOver_.Give(std::move(dir));
     return true;
 }
 
@@ -223,14 +268,14 @@ bool ScanWorker::OpenHandedOver(OpenedDir& dir) {
         const DirStep step = reader->Next(dir.First);
         if (step == DirStep::Item) {
             dir.Reader = std::move(reader);
-            ++uncounted_.Dirs;
+            ++Uncounted_.Dirs;
             return true;
         }
         error = step == DirStep::Failed ? reader->LastError() : 0;
     }
-    handOver_.RecordUnopenable(entry);
+    HandOver_.RecordUnopenable(entry);
     if (error != 0)
-        control_.AddUnreadable(error, [&] { return ScanPath(*entry.Parent, entry.Name); });
+        Control_.AddUnreadable(error, [&] { return ScanPath(*entry.Parent, entry.Name); });
     return false;
 }
 
@@ -238,7 +283,7 @@ bool ScanWorker::OpenHandedOver(OpenedDir& dir) {
 // from below if there is one, or else the files of this directory that have been read and not yet
 // looked at, so that a directory of many files is not one thread's work alone.
 void ScanWorker::OfferWhileReading(Frame& frame) {
-    if (GiveShallowest(kKeepWhileReading))
+    if (GiveShallowest(KeepWhileReading))
         return;
     OpenedDir share;
     share.Reader = frame.Reader->SplitOffFiles();
@@ -246,30 +291,23 @@ void ScanWorker::OfferWhileReading(Frame& frame) {
         return;
     share.Entry = frame.Entry;
     share.FilesOnly = true;
-    if (!handOver_.Give(share))
-        CountSplitOff(share, true);
+    HandOver_.Give(std::move(share));
 }
 
-// An item that has become a directory since it was listed is left out, as one that is gone.
-// Counted for this worker's own top frame (`ownEntry`), the files go straight into its entry,
-// and reach the control with the rest of the directory; counted for another worker's entry, they
-// are added to it once the workers have stopped, and reach the control now.
-void ScanWorker::CountSplitOff(OpenedDir& share, bool ownEntry) {
+// Files split off another worker's directory: they are added to its entry once the workers have
+// stopped (that worker may be writing to the entry now), and reach the control now. An item that
+// has become a directory since it was listed is left out, as one that is gone.
+void ScanWorker::CountSplitOff(OpenedDir& share) {
     TDirEntry counted;
     DirItem item;
-    while (!control_.Cancelled() && share.Reader->Next(item) == DirStep::Item) {
+    while (!Control_.Cancelled() && share.Reader->Next(item) == DirStep::Item) {
         if (item.Kind == DirItemKind::File)
             CountFile(counted, item);
     }
     share.Reader.reset();
-    if (ownEntry) {
-        share.Entry->Files = SaturatingAdd(share.Entry->Files, counted.Files);
-        share.Entry->Bytes = SaturatingAdd(share.Entry->Bytes, counted.Bytes);
-    } else {
-        handOver_.RecordSplitOffCount(*share.Entry, counted.Files, counted.Bytes);
-        uncounted_.Files = SaturatingAdd(uncounted_.Files, counted.Files);
-        uncounted_.Bytes = SaturatingAdd(uncounted_.Bytes, counted.Bytes);
-    }
+    HandOver_.RecordSplitOffCount(*share.Entry, counted.Files, counted.Bytes);
+    Uncounted_.Files = SaturatingAdd(Uncounted_.Files, counted.Files);
+    Uncounted_.Bytes = SaturatingAdd(Uncounted_.Bytes, counted.Bytes);
 }
 
 // Every subdirectory of the frame's directory has been entered, by this worker alone: its list is
@@ -280,75 +318,74 @@ void ScanWorker::PopFinished(Frame& frame) {
     frame.Reader.reset();
     if (frame.Entry->SubDirs)
         SortTree(*frame.Entry->SubDirs);
-    --depth_;
-    if (shallowest_ > depth_)
-        shallowest_ = depth_;
+    --Depth_;
+    if (Shallowest_ > Depth_)
+        Shallowest_ = Depth_;
 }
 
 // A cancel reaches the hand-over from the first worker that sees it, so that the waiting workers
 // return too.
 bool ScanWorker::Stopping() {
-    if (control_.Cancelled() && !handOver_.Stopped())
-        handOver_.Stop();
-    return handOver_.Stopped();
+    if (Control_.Cancelled() && !HandOver_.Stopped())
+        HandOver_.Stop();
+    return HandOver_.Stopped();
 }
 
 // After a stop the frames left on the stack hold lists that are not complete: they are sorted
 // all the same, so that the tree a cancelled scan leaves is in name order too.
 void ScanWorker::SortAndReleaseFrames() {
-    for (std::size_t i = 0; i < depth_; ++i) {
-        if (frames_[i].Entry->SubDirs)
-            SortTree(*frames_[i].Entry->SubDirs);
+    for (std::size_t i = 0; i < Depth_; ++i) {
+        if (Frames_[i].Entry->SubDirs)
+            SortTree(*Frames_[i].Entry->SubDirs);
     }
     ReleaseFrames();
 }
 
 void ScanWorker::ReleaseFrames() {
-    for (std::size_t i = 0; i < depth_; ++i)
-        frames_[i].Reader.reset();
-    depth_ = 0;
-    shallowest_ = 0;
-    kept_.clear();
+    for (std::size_t i = 0; i < Depth_; ++i)
+        Frames_[i].Reader.reset();
+    Depth_ = 0;
+    Shallowest_ = 0;
 }
 
 // What the entry gained since `files` and `bytes` were taken goes to the uncounted figures. The
 // entry's own sums saturate, and so does the control's: the figures end equal to the tree's.
 void ScanWorker::AddGrowth(const TDirEntry& entry, std::int64_t& files, std::int64_t& bytes) {
-    uncounted_.Files = SaturatingAdd(uncounted_.Files, entry.Files - files);
-    uncounted_.Bytes = SaturatingAdd(uncounted_.Bytes, entry.Bytes - bytes);
+    Uncounted_.Files = SaturatingAdd(Uncounted_.Files, entry.Files - files);
+    Uncounted_.Bytes = SaturatingAdd(Uncounted_.Bytes, entry.Bytes - bytes);
     files = entry.Files;
     bytes = entry.Bytes;
 }
 
 void ScanWorker::FlushCountsWhenDue() {
-    if (uncounted_.Dirs >= kCountsPerFlush || uncounted_.Files >= kCountsPerFlush ||
-        std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval)
+    if (Uncounted_.Dirs >= CountsPerFlush || Uncounted_.Files >= CountsPerFlush ||
+        std::chrono::steady_clock::now() - LastFlush_ >= FlushInterval)
         FlushCounts();
 }
 
 void ScanWorker::FlushCounts() {
-    control_.AddCounts(uncounted_.Dirs, uncounted_.Files, uncounted_.Bytes);
-    uncounted_ = {};
-    lastFlush_ = std::chrono::steady_clock::now();
+    Control_.AddCounts(Uncounted_.Dirs, Uncounted_.Files, Uncounted_.Bytes);
+    Uncounted_ = {};
+    LastFlush_ = std::chrono::steady_clock::now();
 }
 
 void ScanWorker::StartBlockingSample() {
-    if (!handOver_.MeasuresBlocking())
+    if (!HandOver_.MeasuresBlocking())
         return;
-    dirsSinceSample_ = 0;
-    switchesAtSample_ = VoluntarySwitchesOfThisThread();
+    DirsSinceSample_ = 0;
+    SwitchesAtSample_ = VoluntarySwitchesOfThisThread();
 }
 
 void ScanWorker::CountDirForBlocking() {
-    if (handOver_.MeasuresBlocking() && ++dirsSinceSample_ == kDirsPerBlockingSample)
+    if (HandOver_.MeasuresBlocking() && ++DirsSinceSample_ == DirsPerBlockingSample)
         AddBlockingSample();
 }
 
 void ScanWorker::AddBlockingSample() {
-    if (!handOver_.MeasuresBlocking() || dirsSinceSample_ == 0)
+    if (!HandOver_.MeasuresBlocking() || DirsSinceSample_ == 0)
         return;
     const std::int64_t switches = VoluntarySwitchesOfThisThread();
-    handOver_.AddBlocking(dirsSinceSample_, switches - switchesAtSample_);
-    dirsSinceSample_ = 0;
-    switchesAtSample_ = switches;
+    HandOver_.AddBlocking(DirsSinceSample_, switches - SwitchesAtSample_);
+    DirsSinceSample_ = 0;
+    SwitchesAtSample_ = switches;
 }

@@ -13,10 +13,11 @@
 // One thread's share of a scan. It walks the directories it takes depth first on an explicit
 // stack: each directory is read to its end, its files counted and its subdirectories' names kept,
 // and then the subdirectories are opened one by one. When another worker waits, the worker hands
-// it the unopened subdirectory nearest the start; once the workers block on the device, leaves
-// too, and unopened (the taker does the directory's reads). Nothing recurses, and a directory's descriptor
-// is closed as soon as its last subdirectory is open, so neither the thread's stack nor the
-// descriptor limit bounds the depth of a tree. Each list is sorted by name once it is complete.
+// it the subdirectory nearest the start that it has not yet entered; once the workers block on
+// the device, leaves too, and unopened (the taker does the directory's reads). Nothing recurses,
+// and a directory's descriptor is closed as soon as its last subdirectory is open, so neither the
+// thread's stack nor the descriptor limit bounds the depth of a tree. Each list is sorted by name
+// once it is complete (docs/scan.md).
 //
 // A worker writes only to entries it creates and to the entry of a directory it takes; it
 // appends to the lists of those entries alone. Entries of handed-over directories are created and
@@ -30,7 +31,7 @@
 class ScanWorker {
 public:
     ScanWorker(ScanHandOver& handOver, ScanControl& control)
-        : handOver_(handOver), control_(control) {}
+        : HandOver_(handOver), Control_(control) {}
 
     // Takes directories until the scan is over or stopped; a failure (exhausted memory) stops the
     // whole scan through the hand-over, with what was appended still reachable.
@@ -63,7 +64,7 @@ private:
     bool GiveUnopened(Frame& frame);
     bool OpenHandedOver(OpenedDir& dir);
     void OfferWhileReading(Frame& frame);
-    void CountSplitOff(OpenedDir& share, bool ownEntry);
+    void CountSplitOff(OpenedDir& share);
     void PopFinished(Frame& frame);
     bool Stopping();
     void SortAndReleaseFrames();
@@ -75,25 +76,24 @@ private:
     void CountDirForBlocking();
     void AddBlockingSample();
 
-    static constexpr std::size_t kKeepWhileWalking = 2;
-    static constexpr std::size_t kKeepWhileReading = 1;
-    static constexpr std::size_t kKeepWhileWalkingSpread = 0; // leaves go too, unopened
+    static constexpr std::size_t KeepWhileWalking = 2;
+    static constexpr std::size_t KeepWhileReading = 1;
+    static constexpr std::size_t KeepWhileWalkingSpread = 0; // leaves go too, unopened
     // Counts reach the ScanControl after each directory once this many are pending or this long
-    // has passed, and within a directory every kItemsPerFlush items.
-    static constexpr std::int64_t kCountsPerFlush = 1024;
-    static constexpr std::chrono::milliseconds kFlushInterval{20};
-    static constexpr std::uint32_t kItemsPerFlush = 4096;
+    // has passed, and within a directory every ItemsPerFlush items.
+    static constexpr std::int64_t CountsPerFlush = 1024;
+    static constexpr std::chrono::milliseconds FlushInterval{20};
+    static constexpr std::uint32_t ItemsPerFlush = 4096;
     // A getrusage per this many directories: rare enough to cost nothing measurable.
-    static constexpr std::int64_t kDirsPerBlockingSample = 64;
+    static constexpr std::int64_t DirsPerBlockingSample = 64;
 
-    ScanHandOver& handOver_;
-    ScanControl& control_;
-    std::vector<Frame> frames_; // reused from directory to directory: [0, depth_) are live
-    std::size_t depth_ = 0;
-    std::size_t shallowest_ = 0;    // no frame below it has a subdirectory left to open
-    std::vector<OpenedDir> kept_;   // entered, but the hand-over refused them: walked next
-    ScanControl::Counts uncounted_; // found here and not yet added to control_
-    std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
-    std::int64_t dirsSinceSample_ = 0;
-    std::int64_t switchesAtSample_ = 0; // this thread's voluntary context switches then
+    ScanHandOver& HandOver_;
+    ScanControl& Control_;
+    std::vector<Frame> Frames_; // reused from directory to directory: [0, Depth_) are live
+    std::size_t Depth_ = 0;
+    std::size_t Shallowest_ = 0;    // no frame below it has a subdirectory left to open
+    ScanControl::Counts Uncounted_; // found here and not yet added to Control_
+    std::chrono::steady_clock::time_point LastFlush_ = std::chrono::steady_clock::now();
+    std::int64_t DirsSinceSample_ = 0;
+    std::int64_t SwitchesAtSample_ = 0; // this thread's voluntary context switches then
 };

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kUnits = {"b", "kb", "mb", "gb", "tb"};
+constexpr std::array<const char*, 5> Units = {"b", "kb", "mb", "gb", "tb"};
 
 // The value count / 1024^k is a binary fraction, so integer arithmetic renders it exactly; this
 // gives the rounding of the rules (halves up at the last decimal) with no binary-to-decimal error.
 // More than 18 decimals add nothing that a 64-bit significand could hold.
-constexpr unsigned kMaxDecimals = 18;
+constexpr unsigned MaxDecimals = 18;
 
 unsigned DivisionsBy1024(std::uint64_t magnitude) {
     unsigned k = 0;
@@ -34,7 +34,7 @@ std::string SizeStr(std::int64_t count, std::uint8_t decimals, std::string_view 
         negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
     const unsigned k =
         negative ? 0 : DivisionsBy1024(magnitude); // only values above 1024 are divided
-    const unsigned places = decimals < kMaxDecimals ? decimals : kMaxDecimals;
+    const unsigned places = decimals < MaxDecimals ? decimals : MaxDecimals;
     const std::uint64_t scale = PowerOfTen(places);
 
     // round(magnitude * 10^places / 2^(10k)), halves up
@@ -61,6 +61,6 @@ std::string SizeStr(std::int64_t count, std::uint8_t decimals, std::string_view 
         text.append(digits - fractionText.size(), '0');
         text += fractionText;
     }
-    text += kUnits[k];
+    text += Units[k];
     return text;
 }

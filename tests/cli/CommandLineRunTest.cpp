@@ -98,7 +98,7 @@ void CommandLineRunTest::namesAtMostTwentyThenCountsTheRest() {
     std::vector<std::string> named;
     for (std::string line; std::getline(lines, line);)
         named.push_back(line);
-    QCOMPARE(named.size(), std::size_t{ScanControl::kKeptUnreadable + 1});
+    QCOMPARE(named.size(), std::size_t{ScanControl::KeptUnreadable + 1});
     for (std::size_t i = 0; i + 1 < named.size(); ++i) {
         QVERIFY2(named[i].starts_with("tarn: cannot read directory \"/start/u"), named[i].c_str());
         QVERIFY2(named[i].ends_with("\": Permission denied"), named[i].c_str());

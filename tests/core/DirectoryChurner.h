@@ -11,15 +11,15 @@
 // it is sized; "w" and the file "v" hold 10.
 class DirectoryChurner {
 public:
-    static constexpr int kFiles = 5; // directly in "v"
-    static constexpr int kChain = 4; // levels below "v", each with one file
+    static constexpr int Files = 5; // directly in "v"
+    static constexpr int Chain = 4; // levels below "v", each with one file
 
     explicit DirectoryChurner(const std::string& parent);
     ~DirectoryChurner();
     DirectoryChurner(const DirectoryChurner&) = delete;
     DirectoryChurner& operator=(const DirectoryChurner&) = delete;
 
-    int Rounds() const { return rounds_; }
+    int Rounds() const { return Rounds_; }
 
 private:
     void Run();
@@ -28,8 +28,8 @@ private:
     void RemoveVictim(const std::string& name);
     bool Exchange();
 
-    int fd_;
-    std::atomic<bool> stop_ = false;
-    std::atomic<int> rounds_ = 0;
-    std::thread thread_; // last: starts once the rest is ready
+    int Fd_;
+    std::atomic<bool> Stop_ = false;
+    std::atomic<int> Rounds_ = 0;
+    std::thread Thread_; // last: starts once the rest is ready
 };

@@ -16,12 +16,12 @@ int ErrorOf(const FaultyEnumerator::Node& node) {
 // The files that a SplitOffFiles took, delivered in their order, then End.
 class SplitOffReader final : public DirReader {
 public:
-    explicit SplitOffReader(std::vector<const Item*> files) : files_(std::move(files)) {}
+    explicit SplitOffReader(std::vector<const Item*> files) : Files_(std::move(files)) {}
 
     DirStep Next(DirItem& item) override {
-        if (next_ == files_.size())
+        if (Next_ == Files_.size())
             return DirStep::End;
-        const Item& found = *files_[next_++];
+        const Item& found = *Files_[Next_++];
         item.Name = found.Name;
         item.Kind = DirItemKind::File;
         item.Size = found.Size;
@@ -31,8 +31,8 @@ public:
     std::unique_ptr<DirReader> OpenSubdir(std::string_view) override { return nullptr; }
 
 private:
-    std::vector<const Item*> files_;
-    std::size_t next_ = 0;
+    std::vector<const Item*> Files_;
+    std::size_t Next_ = 0;
 };
 
 // Opens the subdirectory `name` of `node` as OpenSubdir does, setting `lastError` when it cannot.
@@ -58,51 +58,51 @@ std::unique_ptr<DirReader> OpenChild(FaultyEnumerator& owner, const FaultyEnumer
 class OpeningShare final : public DirReader {
 public:
     OpeningShare(FaultyEnumerator& owner, const FaultyEnumerator::Node& node, std::string path)
-        : owner_(owner), node_(node), path_(std::move(path)) {
-        ++owner_.Shares;
+        : Owner_(owner), Node_(node), Path_(std::move(path)) {
+        ++Owner_.Shares;
     }
-    ~OpeningShare() override { ++owner_.SharesReleased; }
+    ~OpeningShare() override { ++Owner_.SharesReleased; }
 
     DirStep Next(DirItem&) override { return DirStep::End; }
     std::unique_ptr<DirReader> OpenSubdir(std::string_view name) override {
-        return OpenChild(owner_, node_, path_, name, lastError_);
+        return OpenChild(Owner_, Node_, Path_, name, LastError_);
     }
-    int LastError() const override { return lastError_; }
+    int LastError() const override { return LastError_; }
 
 private:
-    FaultyEnumerator& owner_;
-    const FaultyEnumerator::Node& node_;
-    std::string path_;
-    int lastError_ = 0;
+    FaultyEnumerator& Owner_;
+    const FaultyEnumerator::Node& Node_;
+    std::string Path_;
+    int LastError_ = 0;
 };
 
 class FaultyReader final : public DirReader {
 public:
     FaultyReader(FaultyEnumerator& owner, const FaultyEnumerator::Node& node, std::string path)
-        : owner_(owner), node_(node), path_(std::move(path)), taken_(node.Items.size(), false) {}
-    ~FaultyReader() override { owner_.RecordRelease(node_, std::move(path_)); }
+        : Owner_(owner), Node_(node), Path_(std::move(path)), Taken_(node.Items.size(), false) {}
+    ~FaultyReader() override { Owner_.RecordRelease(Node_, std::move(Path_)); }
 
     DirStep Next(DirItem& item) override {
-        if (owner_.OnNext)
-            owner_.OnNext(path_.empty() ? path_ : path_.substr(1), delivered_);
-        if (node_.FaultKind == Fault::FirstItem ||
-            (node_.FaultKind == Fault::AfterItems && delivered_ >= node_.FailAfter)) {
-            lastError_ = ErrorOf(node_);
+        if (Owner_.OnNext)
+            Owner_.OnNext(Path_.empty() ? Path_ : Path_.substr(1), Delivered_);
+        if (Node_.FaultKind == Fault::FirstItem ||
+            (Node_.FaultKind == Fault::AfterItems && Delivered_ >= Node_.FailAfter)) {
+            LastError_ = ErrorOf(Node_);
             return DirStep::Failed;
         }
         for (;;) {
-            const std::size_t index = delivered_++;
+            const std::size_t index = Delivered_++;
             if (index < 2) {
                 item.Name = index == 0 ? "." : "..";
                 item.Kind = DirItemKind::Directory;
                 item.Size = 0;
                 return DirStep::Item;
             }
-            if (index - 2 >= node_.Items.size())
+            if (index - 2 >= Node_.Items.size())
                 return DirStep::End;
-            if (taken_[index - 2])
+            if (Taken_[index - 2])
                 continue;
-            const auto& found = node_.Items[index - 2];
+            const auto& found = Node_.Items[index - 2];
             item.Name = found.Name;
             item.Kind = found.IsDir ? DirItemKind::Directory : DirItemKind::File;
             item.Size = found.Size;
@@ -111,38 +111,38 @@ public:
     }
 
     std::unique_ptr<DirReader> OpenSubdir(std::string_view name) override {
-        return OpenChild(owner_, node_, path_, name, lastError_);
+        return OpenChild(Owner_, Node_, Path_, name, LastError_);
     }
 
     std::unique_ptr<DirReader> ShareForOpening() override {
-        return std::make_unique<OpeningShare>(owner_, node_, path_);
+        return std::make_unique<OpeningShare>(Owner_, Node_, Path_);
     }
 
-    int LastError() const override { return lastError_; }
+    int LastError() const override { return LastError_; }
 
     std::unique_ptr<DirReader> SplitOffFiles() override {
-        if (!node_.SplitsOff)
+        if (!Node_.SplitsOff)
             return nullptr;
         std::vector<const Item*> files;
-        for (std::size_t i = delivered_ < 2 ? 0 : delivered_ - 2; i < node_.Items.size(); ++i) {
-            if (!node_.Items[i].IsDir && !taken_[i]) {
-                taken_[i] = true;
-                files.push_back(&node_.Items[i]);
+        for (std::size_t i = Delivered_ < 2 ? 0 : Delivered_ - 2; i < Node_.Items.size(); ++i) {
+            if (!Node_.Items[i].IsDir && !Taken_[i]) {
+                Taken_[i] = true;
+                files.push_back(&Node_.Items[i]);
             }
         }
         if (files.empty())
             return nullptr;
-        ++owner_.SplitOffs;
+        ++Owner_.SplitOffs;
         return std::make_unique<SplitOffReader>(std::move(files));
     }
 
 private:
-    FaultyEnumerator& owner_;
-    const FaultyEnumerator::Node& node_;
-    std::string path_;
-    std::size_t delivered_ = 0;
-    std::vector<bool> taken_; // by SplitOffFiles
-    int lastError_ = 0;
+    FaultyEnumerator& Owner_;
+    const FaultyEnumerator::Node& Node_;
+    std::string Path_;
+    std::size_t Delivered_ = 0;
+    std::vector<bool> Taken_; // by SplitOffFiles
+    int LastError_ = 0;
 };
 
 } // namespace
@@ -171,15 +171,15 @@ std::unique_ptr<DirReader> FaultyEnumerator::OpenStart(const std::string& path) 
 }
 
 std::vector<std::string> FaultyEnumerator::ReleaseOrder() const {
-    std::lock_guard lock(releaseMutex_);
-    return releaseOrder_;
+    std::lock_guard lock(ReleaseMutex_);
+    return ReleaseOrder_;
 }
 
 void FaultyEnumerator::RecordRelease(const Node& node, std::string path) {
     if (node.FaultKind == Fault::Release)
         ++ReleaseFailures;
-    std::lock_guard lock(releaseMutex_);
-    releaseOrder_.push_back(std::move(path));
+    std::lock_guard lock(ReleaseMutex_);
+    ReleaseOrder_.push_back(std::move(path));
     ++Released;
 }
 

@@ -14,8 +14,8 @@
 // An in-memory directory tree that the scan enumerates like the real one, delivering items in
 // the order they were added (after "." and ".."), and that fails on request at a chosen point.
 // It counts the readers it opened and released, so a test sees that every one is released. The
-// counts and the release order may be updated from several threads (a parallel scan releases a
-// reader on whichever worker drops it last).
+// counts and the release order may be updated from several threads (a scan on several workers
+// releases a reader on whichever worker drops it last).
 class FaultyEnumerator final : public DirEnumerator {
 public:
     // Open: the directory cannot be opened. FirstItem: it opens but delivers nothing.
@@ -67,6 +67,6 @@ public:
     void RecordRelease(const Node& node, std::string path);
 
 private:
-    mutable std::mutex releaseMutex_;
-    std::vector<std::string> releaseOrder_;
+    mutable std::mutex ReleaseMutex_;
+    std::vector<std::string> ReleaseOrder_;
 };

@@ -23,16 +23,16 @@ void Check(bool ok, const std::string& what) {
 class DirDescriptor {
 public:
     explicit DirDescriptor(const std::string& path)
-        : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
-        Check(fd_ >= 0, "open " + path);
+        : Fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+        Check(Fd_ >= 0, "open " + path);
     }
-    ~DirDescriptor() { close(fd_); }
+    ~DirDescriptor() { close(Fd_); }
     DirDescriptor(const DirDescriptor&) = delete;
     DirDescriptor& operator=(const DirDescriptor&) = delete;
-    int Fd() const { return fd_; }
+    int Fd() const { return Fd_; }
 
 private:
-    int fd_;
+    int Fd_;
 };
 
 std::vector<std::string> NamesIn(int dirFd) {
@@ -113,7 +113,7 @@ FixtureTree::FixtureTree() : FixtureTree(std::filesystem::temp_directory_path().
 FixtureTree::FixtureTree(const std::string& parent) {
     std::string pattern = parent + "/tarn-test-XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr, "make a temporary folder");
-    root_ = pattern;
+    Root_ = pattern;
 }
 
 FixtureTree FixtureTree::InMemory() {
@@ -124,20 +124,20 @@ FixtureTree FixtureTree::InMemory() {
 }
 
 FixtureTree::~FixtureTree() {
-    const int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open(Root_.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
         RemoveBelow(fd);
         close(fd);
     }
-    rmdir(root_.c_str());
+    rmdir(Root_.c_str());
 }
 
 void FixtureTree::Dir(const std::string& relative) {
-    std::filesystem::create_directories(root_ + "/" + relative);
+    std::filesystem::create_directories(Root_ + "/" + relative);
 }
 
 void FixtureTree::File(const std::string& relative, std::int64_t size) {
-    const std::string path = root_ + "/" + relative;
+    const std::string path = Root_ + "/" + relative;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Check(fd >= 0, "create " + relative);
     const bool sized = ftruncate(fd, size) == 0;
@@ -146,15 +146,15 @@ void FixtureTree::File(const std::string& relative, std::int64_t size) {
 }
 
 void FixtureTree::Link(const std::string& relative, const std::string& target) {
-    Check(symlink(target.c_str(), (root_ + "/" + relative).c_str()) == 0, "link " + relative);
+    Check(symlink(target.c_str(), (Root_ + "/" + relative).c_str()) == 0, "link " + relative);
 }
 
 void FixtureTree::Fifo(const std::string& relative) {
-    Check(mkfifo((root_ + "/" + relative).c_str(), 0644) == 0, "make fifo " + relative);
+    Check(mkfifo((Root_ + "/" + relative).c_str(), 0644) == 0, "make fifo " + relative);
 }
 
 void FixtureTree::Socket(const std::string& relative) {
-    const std::string path = root_ + "/" + relative;
+    const std::string path = Root_ + "/" + relative;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     Check(path.size() < sizeof address.sun_path, "bind a socket at a path this long");
@@ -168,7 +168,7 @@ void FixtureTree::Socket(const std::string& relative) {
 
 void FixtureTree::ManyFiles(const std::string& relative, const std::string& prefix, int count,
                             const std::function<std::int64_t(int)>& sizeOf) {
-    const DirDescriptor dir(root_ + "/" + relative);
+    const DirDescriptor dir(Root_ + "/" + relative);
     for (int i = 0; i < count; ++i) {
         const std::string name = prefix + std::to_string(i);
         const int fd = openat(dir.Fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -181,7 +181,7 @@ void FixtureTree::ManyFiles(const std::string& relative, const std::string& pref
 }
 
 void FixtureTree::ManyDirs(const std::string& relative, const std::string& prefix, int count) {
-    const DirDescriptor dir(root_ + "/" + relative);
+    const DirDescriptor dir(Root_ + "/" + relative);
     for (int i = 0; i < count; ++i) {
         const std::string name = prefix + std::to_string(i);
         Check(mkdirat(dir.Fd(), name.c_str(), 0755) == 0, "make " + name);
@@ -189,7 +189,7 @@ void FixtureTree::ManyDirs(const std::string& relative, const std::string& prefi
 }
 
 void FixtureTree::Chain(const std::string& relative, int levels) {
-    int fd = open((root_ + "/" + relative).c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = open((Root_ + "/" + relative).c_str(), O_RDONLY | O_DIRECTORY);
     Check(fd >= 0, "open " + relative);
     for (int i = 0; i < levels; ++i) {
         Check(mkdirat(fd, "d", 0755) == 0, "make chain level");

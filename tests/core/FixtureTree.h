@@ -18,7 +18,7 @@ public:
     FixtureTree(const FixtureTree&) = delete;
     FixtureTree& operator=(const FixtureTree&) = delete;
 
-    const std::string& Path() const { return root_; }
+    const std::string& Path() const { return Root_; }
     void Dir(const std::string& relative);
     void File(const std::string& relative, std::int64_t size); // sparse: costs no disk
     void Link(const std::string& relative, const std::string& target);
@@ -37,5 +37,5 @@ public:
 private:
     explicit FixtureTree(const std::string& parent);
 
-    std::string root_;
+    std::string Root_;
 };

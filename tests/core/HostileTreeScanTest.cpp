@@ -93,9 +93,9 @@ std::string ScanSummary(const std::string& path, unsigned threads) {
 }
 
 TEST_P(DeepChainScan, ListsAChainOf100000LevelsCompletely) {
-    constexpr int kLevels = 100'000;
+    constexpr int Levels = 100'000;
     FixtureTree fx = FixtureTree::InMemory();
-    fx.Chain(".", kLevels);
+    fx.Chain(".", Levels);
     const std::string expected = "100001 dirs, 0 files, 0 bytes, depth 100001; totals 100000 "
                                  "subdirs, 0 files, 0 bytes; walk 100001";
     // In a forked child, so that a crash fails this test alone and the fixture is still removed.
@@ -136,32 +136,32 @@ void ExpectAPossibleListing(const DirTree& tree, int stableDirs, int stableFiles
         // The churned directory, under either name (a scan may meet it under both when it moves
         // between the two reads).
         EXPECT_TRUE(e->Name == "v" || e->Name == "w") << e->Name;
-        EXPECT_LE(e->Files, DirectoryChurner::kFiles);
-        EXPECT_LE(TotalFileCount(*e), DirectoryChurner::kFiles + DirectoryChurner::kChain);
+        EXPECT_LE(e->Files, DirectoryChurner::Files);
+        EXPECT_LE(TotalFileCount(*e), DirectoryChurner::Files + DirectoryChurner::Chain);
         EXPECT_LE(TotalSize(*e), TotalFileCount(*e)); // one byte each, once sized
-        EXPECT_LE(TotalSubdirCount(*e), DirectoryChurner::kChain);
+        EXPECT_LE(TotalSubdirCount(*e), DirectoryChurner::Chain);
     }
     EXPECT_EQ(stable, stableDirs);
 }
 
 TEST(HostileTreeRace, DirectoriesRemovedOrReplacedByFilesDuringScansBreakNothing) {
-    constexpr int kStableDirs = 8;
-    constexpr int kStableFiles = 40;
-    constexpr int kScans = 150; // per kind of scan
+    constexpr int StableDirs = 8;
+    constexpr int StableFiles = 40;
+    constexpr int Scans = 150; // per kind of scan
     FixtureTree fx;
     fx.File("keep", 7);
-    for (int i = 0; i < kStableDirs; ++i) {
+    for (int i = 0; i < StableDirs; ++i) {
         const std::string dir = "s" + std::to_string(i);
         fx.Dir(dir);
-        fx.ManyFiles(dir, "f", kStableFiles, [](int) { return 100; });
+        fx.ManyFiles(dir, "f", StableFiles, [](int) { return 100; });
     }
     DirectoryChurner churner(fx.Path());
     for (unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        for (int scan = 0; scan < kScans && !HasFailure(); ++scan) {
+        for (int scan = 0; scan < Scans && !HasFailure(); ++scan) {
             DirTree tree;
             tree.BuildTree(fx.Path(), threads);
-            ExpectAPossibleListing(tree, kStableDirs, kStableFiles);
+            ExpectAPossibleListing(tree, StableDirs, StableFiles);
             tree.ReleaseTree();
         }
     }

@@ -2,30 +2,30 @@
 
 namespace {
 
-constexpr int kDeepLevels = 3000;
-constexpr int kFilesInOneDir = 200'000;
-constexpr int kSubdirsInOneDir = 50'000;
+constexpr int DeepLevels = 3000;
+constexpr int FilesInOneDir = 200'000;
+constexpr int SubdirsInOneDir = 50'000;
 
 std::int64_t SizeOfFile(int i) {
     return i % 4096;
 }
 
 TreeCounts DeepChain(FixtureTree& fx) {
-    fx.Chain(".", kDeepLevels);
-    return {kDeepLevels + 1, 0, 0, kDeepLevels + 1};
+    fx.Chain(".", DeepLevels);
+    return {DeepLevels + 1, 0, 0, DeepLevels + 1};
 }
 
 TreeCounts ManyFiles(FixtureTree& fx) {
-    fx.ManyFiles(".", "f", kFilesInOneDir, SizeOfFile);
+    fx.ManyFiles(".", "f", FilesInOneDir, SizeOfFile);
     std::int64_t bytes = 0;
-    for (int i = 0; i < kFilesInOneDir; ++i)
+    for (int i = 0; i < FilesInOneDir; ++i)
         bytes += SizeOfFile(i);
-    return {1, kFilesInOneDir, bytes, 1};
+    return {1, FilesInOneDir, bytes, 1};
 }
 
 TreeCounts ManySubdirs(FixtureTree& fx) {
-    fx.ManyDirs(".", "d", kSubdirsInOneDir);
-    return {kSubdirsInOneDir + 1, 0, 0, 2};
+    fx.ManyDirs(".", "d", SubdirsInOneDir);
+    return {SubdirsInOneDir + 1, 0, 0, 2};
 }
 
 // The longest name a file system takes, bytes that are not UTF-8, control characters, and the

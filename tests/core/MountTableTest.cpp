@@ -11,19 +11,18 @@ namespace {
 
 // Lines as the kernel writes them: optional fields between the options and the "-", octal
 // escapes in paths, and one broken line that must be left out.
-constexpr const char* kMountInfo =
-    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-    "23 22 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
-    "24 22 0:22 / /sys rw,nosuid shared:2 master:1 - sysfs sysfs rw\n"
-    "25 24 0:23 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-    "26 22 0:24 / /home/ann/My\\040Disk rw - ext4 /dev/sdb1 rw\n"
-    "27 22 0:25 / /srv/data/proc\\040view rw - proc proc rw\n"
-    "28 22 0:26 / /tmp rw shared:5 - tmpfs tmpfs rw\n"
-    "garbage without fields\n"
-    "29 22 0:27 / /mnt/nodash rw shared:6 tmpfs tmpfs rw\n";
+constexpr const char* MountInfo = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                  "23 22 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
+                                  "24 22 0:22 / /sys rw,nosuid shared:2 master:1 - sysfs sysfs rw\n"
+                                  "25 24 0:23 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                                  "26 22 0:24 / /home/ann/My\\040Disk rw - ext4 /dev/sdb1 rw\n"
+                                  "27 22 0:25 / /srv/data/proc\\040view rw - proc proc rw\n"
+                                  "28 22 0:26 / /tmp rw shared:5 - tmpfs tmpfs rw\n"
+                                  "garbage without fields\n"
+                                  "29 22 0:27 / /mnt/nodash rw shared:6 tmpfs tmpfs rw\n";
 
 TEST(MountTable, ParsesMountPointsAndTypes) {
-    const MountTable table(kMountInfo);
+    const MountTable table(MountInfo);
     ASSERT_TRUE(table.Known());
     std::vector<std::string> points;
     for (const auto& mount : table.Mounts())
@@ -34,7 +33,7 @@ TEST(MountTable, ParsesMountPointsAndTypes) {
 }
 
 TEST(MountTable, FindsKernelFileSystemsStrictlyBelowADirectory) {
-    const MountTable table(kMountInfo);
+    const MountTable table(MountInfo);
     struct Case {
         const char* Dir;
         bool Below;

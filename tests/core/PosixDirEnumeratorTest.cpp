@@ -2,12 +2,15 @@
 #include "PosixDirEnumerator.h"
 #include "DirTree.h"
 #include "FixtureTree.h"
+#include "ScanControl.h"
+#include "ScanTree.h"
 #include "TreeText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -162,7 +165,7 @@ TEST(PosixScan, ScansTotalsWalksAndReleasesAChainOf3000Levels) {
 }
 
 TEST(PosixScan, SplitsOffTheFilesReadAndNotYetDelivered) {
-    // A parallel scan shares a big directory this way: the split-off reader must deliver exactly
+    // Workers share a big directory this way: the split-off reader must deliver exactly
     // the files it took, with their sizes, and the original everything else, directories included.
     FixtureTree fx;
     fx.ManyFiles("", "f", 300, [](int i) { return i; });
@@ -203,6 +206,53 @@ TEST(PosixScan, SplitsOffTheFilesReadAndNotYetDelivered) {
         EXPECT_EQ("f" + std::to_string(size), name);
     EXPECT_NE(reader->OpenSubdir("d7"), nullptr); // the original still opens subdirectories
 }
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Every descriptor a scan opens is closed by the time it returns, however the directories moved:
+// opened by one worker and read by another, split off a big directory, or shared for opening a
+// leaf on another worker (as once the workers block on the device).
+struct DescriptorCase {
+    const char* Name;
+    ScanWorkerCount Workers;
+};
+
+class ScanDescriptors : public testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(ScanDescriptors, AreAllClosedWhenTheScanReturns) {
+    FixtureTree fx;
+    fx.ManyFiles("", "f", 2000, [](int i) { return i; });
+    fx.ManyDirs("", "d", 40);
+    for (int i = 0; i < 40; i += 3) {
+        const std::string dir = "d" + std::to_string(i);
+        fx.ManyDirs(dir, "e", 20);
+        fx.File(dir + "/e0/f", 1);
+    }
+    const std::string expected = ScanText(fx.Path(), 1);
+    const std::size_t before = OpenDescriptors();
+    PosixDirEnumerator enumerator;
+    ScanControl control;
+    TDirList list;
+    ScanTree(enumerator.OpenStart(NormaliseStartPath(fx.Path())), list, fx.Path(),
+             GetParam().Workers, control);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(TreeText(list), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanDescriptors,
+                         testing::Values(DescriptorCase{"OneWorker", ScanWorkerCount::Fixed(1)},
+                                         DescriptorCase{"ThreeWorkers", ScanWorkerCount::Fixed(3)},
+                                         DescriptorCase{"LeavesHandedOutUnopened",
+                                                        ScanWorkerCount{3, 3, true}},
+                                         DescriptorCase{"Adapting", ScanWorkerCount{2, 16, false}}),
+                         [](const testing::TestParamInfo<DescriptorCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST(PosixScan, DoesNotDescendIntoKernelFileSystemsBelowTheStart) {
     // /proc is its own mount below "/": scanned as a start, left out below one.

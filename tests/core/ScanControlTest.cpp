@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,9 +34,19 @@ void ExpectShownCountsAreTheTrees(const ScanControl& control, const TDirList& li
     EXPECT_EQ(shown.Bytes, tree.Bytes);
 }
 
-TEST(ScanControl, CountsEveryUnreadableDirectoryAndBuildsThePathsOfTheFirst20Only) {
-    ScanControl control;
-    int pathsMade = 0;
+// 25 unreadable directories: every one is counted; by default the paths of the first 20 are
+// built and kept, on request every one's.
+struct KeptCase {
+    const char* Name;
+    ScanControl::UnreadablePaths Kept;
+    std::size_t Expected;
+};
+
+class UnreadablePaths : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(UnreadablePaths, AreAllCountedAndBuiltOnlyWhenKept) {
+    ScanControl control(GetParam().Kept);
+    std::size_t pathsMade = 0;
     for (int i = 0; i < 25; ++i) {
         control.AddUnreadable(EACCES + i, [&pathsMade, i] {
             ++pathsMade;
@@ -43,11 +54,27 @@ TEST(ScanControl, CountsEveryUnreadableDirectoryAndBuildsThePathsOfTheFirst20Onl
         });
     }
     EXPECT_EQ(control.UnreadableCount(), 25);
-    EXPECT_EQ(pathsMade, 20);
+    EXPECT_EQ(pathsMade, GetParam().Expected);
     const auto sample = control.UnreadableSample();
-    ASSERT_EQ(sample.size(), ScanControl::kKeptUnreadable);
-    EXPECT_EQ(sample[19].Path, "/d19");
-    EXPECT_EQ(sample[19].Error, EACCES + 19);
+    ASSERT_EQ(sample.size(), GetParam().Expected);
+    const std::size_t last = GetParam().Expected - 1;
+    EXPECT_EQ(sample[last].Path, "/d" + std::to_string(last));
+    EXPECT_EQ(sample[last].Error, EACCES + static_cast<int>(last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadablePaths,
+    testing::Values(KeptCase{"ByDefaultTheFirst20", ScanControl::UnreadablePaths::FirstOnly,
+                             ScanControl::KeptUnreadable},
+                    KeptCase{"OnRequestAll", ScanControl::UnreadablePaths::All, 25}),
+    [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.Name); });
+
+TEST(ScanControl, KeepsTheFirst20UnlessAskedForAll) {
+    EXPECT_EQ(ScanControl::KeptUnreadable, 20u); // the number standard error names
+    ScanControl byDefault;
+    for (int i = 0; i < 21; ++i)
+        byDefault.AddUnreadable(EIO, [] { return std::string("/d"); });
+    EXPECT_EQ(byDefault.UnreadableSample().size(), 20u);
 }
 
 TEST(ScanControl, AddsCountsSaturatingLikeTheTreesSums) {
@@ -72,76 +99,85 @@ void FillWide(Node& start) {
     start.File("x", 100).File("y", 200).File("z", 300);
 }
 
+// 64 directories of 100 subdirectories each (6,465 in all), a file in every one. Every worker
+// adds its counts once 1,024 directories are pending, so at least one flush comes while the scan
+// still has directories to enter, with any number of workers up to 3: each directory entered
+// after it sees more than the root (counted before the workers start) and less than the whole,
+// as it is not yet counted itself.
+void FillMany(Node& start) {
+    for (int i = 63; i >= 0; --i) {
+        Node& dir = start.Dir("d" + std::to_string(i));
+        for (int j = 99; j >= 0; --j)
+            dir.Dir("e" + std::to_string(j)).File("f", j);
+        dir.File("f", i);
+    }
+}
+
 class ScanProgress : public testing::TestWithParam<unsigned> {};
 
 TEST_P(ScanProgress, CountsGrowWhileTheScanRunsAndEndEqualToTheTree) {
+    constexpr std::int64_t Dirs = 1 + 64 + 64 * 100;
     FaultyEnumerator fake;
-    FillWide(fake.Start);
-    fake.OnNext = [](const std::string&, std::size_t delivered) { // a slow disk
-        if (delivered == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    };
+    FillMany(fake.Start);
     ScanControl control;
-    std::atomic<bool> done = false;
-    std::vector<ScanControl::Counts> seen;
-    std::thread watcher([&] {
-        while (!done) {
-            seen.push_back(control.CountsSoFar());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    std::mutex seenMutex;
+    std::vector<ScanControl::Counts> seen; // in the order the workers looked
+    fake.OnNext = [&](const std::string&, std::size_t delivered) {
+        if (delivered != 0)
+            return;
+        std::lock_guard lock(seenMutex);
+        seen.push_back(control.CountsSoFar());
+    };
     DirTree tree;
     tree.BuildTree("/start", fake, GetParam(), &control);
-    done = true;
-    watcher.join();
 
     ExpectShownCountsAreTheTrees(control, *tree.DirList);
-    EXPECT_EQ(CountTree(*tree.DirList).Dirs, 421);
-    std::set<std::int64_t> between; // figures seen before the end: the counts were live
+    EXPECT_EQ(CountTree(*tree.DirList).Dirs, Dirs);
+    std::size_t between = 0; // looks that saw a part of the tree: the counts were live
     for (std::size_t i = 1; i < seen.size(); ++i) {
         EXPECT_LE(seen[i - 1].Dirs, seen[i].Dirs);
         EXPECT_LE(seen[i - 1].Files, seen[i].Files);
         EXPECT_LE(seen[i - 1].Bytes, seen[i].Bytes);
-        if (seen[i].Dirs > 0 && seen[i].Dirs < 421)
-            between.insert(seen[i].Dirs);
+        if (seen[i].Dirs > 1 && seen[i].Dirs < Dirs)
+            ++between;
     }
-    EXPECT_GE(between.size(), 3u) << "the counts did not grow while the scan ran";
+    EXPECT_GT(between, 0u) << "the counts did not grow while the scan ran";
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ScanProgress, testing::Values(1u, 3u));
 
 TEST(ScanProgressInOneDirectory, ABigDirectoryShowsItsFilesWhileItIsRead) {
-    constexpr int kFiles = 20'000;
+    constexpr int Files = 20'000;
     FaultyEnumerator fake;
     Node& big = fake.Start.Dir("big");
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < Files; ++i)
         big.File("f" + std::to_string(i), 2);
     ScanControl control;
     std::int64_t shownHalfway = -1;
     fake.OnNext = [&](const std::string& path, std::size_t delivered) {
-        if (path == "big" && delivered == kFiles / 2)
+        if (path == "big" && delivered == Files / 2)
             shownHalfway = control.CountsSoFar().Files;
     };
     DirTree tree;
     tree.BuildTree("/start", fake, 1, &control);
     EXPECT_GT(shownHalfway, 0) << "nothing shown before the directory's end";
-    EXPECT_LT(shownHalfway, kFiles);
-    EXPECT_EQ(control.CountsSoFar().Files, kFiles);
-    EXPECT_EQ(control.CountsSoFar().Bytes, 2 * kFiles);
+    EXPECT_LT(shownHalfway, Files);
+    EXPECT_EQ(control.CountsSoFar().Files, Files);
+    EXPECT_EQ(control.CountsSoFar().Bytes, 2 * Files);
 }
 
 // A directory of 200,000 files that blocks after its first thousand items until the scan is
 // cancelled, delivered after two small directories and before 20 slow ones.
 class ScanCancel : public testing::TestWithParam<unsigned> {
 protected:
-    static constexpr int kBigFiles = 200'000;
-    static constexpr std::size_t kBlockAt = 1000;
+    static constexpr int BigFiles = 200'000;
+    static constexpr std::size_t BlockAt = 1000;
 
     void SetUp() override {
         fake.Start.Dir("z1").File("f", 1);
         fake.Start.Dir("z0").File("f", 1);
         Node& big = fake.Start.Dir("big");
-        for (int i = 0; i < kBigFiles; ++i)
+        for (int i = 0; i < BigFiles; ++i)
             big.File("f" + std::to_string(i), 1);
         FillWide(fake.Start);
     }
@@ -154,7 +190,7 @@ TEST_P(ScanCancel, ACancelFromAnotherThreadStopsEveryWorkerBetweenTwoItems) {
     std::atomic<bool> blocked = false;
     const Clock::time_point bound = Clock::now() + std::chrono::seconds(10);
     fake.OnNext = [&](const std::string& path, std::size_t delivered) {
-        if (path == "big" && delivered == kBlockAt) {
+        if (path == "big" && delivered == BlockAt) {
             blocked = true;
             while (!control.Cancelled() && Clock::now() < bound)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -177,7 +213,7 @@ TEST_P(ScanCancel, ACancelFromAnotherThreadStopsEveryWorkerBetweenTwoItems) {
     EXPECT_EQ(BrokenInvariants(*tree.DirList), std::vector<std::string>{}); // sorted too
     ExpectShownCountsAreTheTrees(control, *tree.DirList);
     const TreeCounts counts = CountTree(*tree.DirList);
-    EXPECT_LT(counts.Files, kBigFiles) << "the big directory was read to its end";
+    EXPECT_LT(counts.Files, BigFiles) << "the big directory was read to its end";
     // a worker may be entering one directory as the cancel comes, and none after that
     EXPECT_LE(fake.Opened - openedBeforeCancel, static_cast<int>(GetParam()))
         << "the workers went on after the cancel";
@@ -259,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.Name);
     });
 
-TEST(UnreadableDirectories, AreAllCountedButOnly20Kept) {
+TEST_P(UnreadablePaths, AreAllCountedInAScanAndTheKeptOnesAreDistinct) {
     for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         FaultyEnumerator fake;
@@ -267,7 +303,7 @@ TEST(UnreadableDirectories, AreAllCountedButOnly20Kept) {
         for (int i = 0; i < 25; ++i)
             locked.Dir("d" + std::to_string(i)).Fail(Fault::Open, 0, EPERM);
         fake.Start.Dir("skipped").Fail(Fault::Skip);
-        ScanControl control;
+        ScanControl control(GetParam().Kept);
         DirTree tree;
         tree.BuildTree("/start", fake, threads, &control);
         EXPECT_EQ(TreeText(*tree.DirList), "/start 0 0\n  locked 0 0 []\n");
@@ -278,7 +314,7 @@ TEST(UnreadableDirectories, AreAllCountedButOnly20Kept) {
             EXPECT_EQ(u.Error, EPERM);
             paths.insert(u.Path);
         }
-        EXPECT_EQ(paths.size(), ScanControl::kKeptUnreadable); // 20 different ones
+        EXPECT_EQ(paths.size(), GetParam().Expected); // different ones
         tree.ReleaseTree();
     }
 }

@@ -3,9 +3,9 @@
 // before the failure, every list sorted as built, every invariant holds, every reader is released,
 // the counts shown equal the tree's and the unreadable directory is reported.
 #include "DirTree.h"
-#include "ParallelScan.h"
 #include "FaultyEnumerator.h"
 #include "ScanControl.h"
+#include "ScanTree.h"
 #include "TreeInvariants.h"
 #include "TreeText.h"
 
@@ -239,8 +239,7 @@ TEST_P(ScanFaultInjection, ScanKeepsExactlyWhatWasDeliveredBeforeTheFault) {
 TEST_P(ScanFaultInjection, LeavesHandedOverUnopenedKeepTheSameTree) {
     ScanControl control;
     TDirList list;
-    ParallelScan(Fake.OpenStart("/start/"), list, "/start", ScanWorkerCount{3, 3, true},
-                 Fake.Threading(), control);
+    ScanTree(Fake.OpenStart("/start/"), list, "/start", ScanWorkerCount{3, 3, true}, control);
     ExpectKeptExactly(list, control);
     EXPECT_EQ(Fake.SharesReleased.load(), Fake.Shares.load());
 }

@@ -22,7 +22,7 @@ class InvariantChecker {
 public:
     std::vector<std::string> Check(const TDirList& top) {
         if (top.size() > 1)
-            broken_.push_back("the top list holds more than the root");
+            Broken_.push_back("the top list holds more than the root");
         std::vector<Pending> pending{{&top, nullptr, 1}};
         while (!pending.empty()) {
             const Pending next = pending.back();
@@ -33,9 +33,9 @@ public:
             const TDirEntry& root = *top.front();
             // Own counts that are never negative add up, saturating, to totals that are not.
             if (TotalFileCount(root) < 0 || TotalSize(root) < 0 || TotalSubdirCount(root) < 0)
-                broken_.push_back("a negative total at the root");
+                Broken_.push_back("a negative total at the root");
         }
-        return std::move(broken_);
+        return std::move(Broken_);
     }
 
 private:
@@ -44,11 +44,11 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const TDirEntry* e = list[i].get();
             if (e == nullptr) {
-                broken_.push_back("a null entry in the list of " + NameOf(at.Parent));
+                Broken_.push_back("a null entry in the list of " + NameOf(at.Parent));
                 continue;
             }
             if (i > 0 && list[i - 1] && CompareEntryNames(*list[i - 1], *e) >= 0)
-                broken_.push_back("not in ascending order: " + list[i - 1]->Name + " before " +
+                Broken_.push_back("not in ascending order: " + list[i - 1]->Name + " before " +
                                   e->Name);
             if (CheckEntry(*e, list, at.Parent) && e->SubDirs)
                 pending.push_back({e->SubDirs.get(), e, at.Depth + 1});
@@ -58,24 +58,24 @@ private:
     // False when the entry was met before: its subtree is being checked already.
     bool CheckEntry(const TDirEntry& e, const TDirList& holder, const TDirEntry* parent) {
         const std::string name = NameOf(&e);
-        if (!seen_.insert(&e).second) {
-            broken_.push_back(name + " is held more than once");
+        if (!Seen_.insert(&e).second) {
+            Broken_.push_back(name + " is held more than once");
             return false;
         }
         if (e.List != &holder)
-            broken_.push_back(name + ": List is not the list that holds it");
+            Broken_.push_back(name + ": List is not the list that holds it");
         if (e.Parent != parent)
-            broken_.push_back(name + ": Parent is not the entry whose SubDirs holds it");
+            Broken_.push_back(name + ": Parent is not the entry whose SubDirs holds it");
         if (parent != nullptr && (e.Name.empty() || e.Name == "." || e.Name == ".." ||
                                   e.Name.find('/') != std::string::npos))
-            broken_.push_back(name + ": not a bare directory name");
+            Broken_.push_back(name + ": not a bare directory name");
         if (e.Files < 0 || e.Bytes < 0)
-            broken_.push_back(name + ": negative own count");
+            Broken_.push_back(name + ": negative own count");
         return true;
     }
 
-    std::vector<std::string> broken_;
-    std::set<const TDirEntry*> seen_;
+    std::vector<std::string> Broken_;
+    std::set<const TDirEntry*> Seen_;
 };
 
 } // namespace
