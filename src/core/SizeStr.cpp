@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> Units = {"b", "kb", "mb", "gb", "tb"};
+constexpr std::array<std::string_view, 5> Units = {"b", "kb", "mb", "gb", "tb"};
 
 // The value count / 1024^k is a binary fraction, so integer arithmetic renders it exactly; this
 // gives the rounding of the rules (halves up at the last decimal) with no binary-to-decimal error.
@@ -63,4 +63,8 @@ std::string SizeStr(std::int64_t count, std::uint8_t decimals, std::string_view 
     }
     text += Units[k];
     return text;
+}
+
+std::span<const std::string_view> SizeUnits() {
+    return Units;
 }

@@ -53,6 +53,23 @@ std::int64_t TotalSubdirCount(const TDirEntry& e) {
     return SubtreeTotalsOf(e).Subdirs;
 }
 
+void AppendPathPart(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+}
+
+std::string EntryPath(const TDirEntry* parent, std::string_view name) {
+    std::vector<const std::string*> names;
+    for (const TDirEntry* e = parent; e != nullptr; e = e->Parent)
+        names.push_back(&e->Name);
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        AppendPathPart(path, **it);
+    AppendPathPart(path, name);
+    return path;
+}
+
 int CompareEntryNames(const TDirEntry& a, const TDirEntry& b) {
     // Both names compared with their terminating 0, so a prefix sorts first.
     const auto* x = reinterpret_cast<const unsigned char*>(a.Name.c_str());

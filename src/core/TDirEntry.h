@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TDirEntry;
@@ -43,6 +44,16 @@ std::int64_t TotalSubdirCount(const TDirEntry& e);
 
 // Pre-order successor, or nullptr when the walk is over.
 TDirEntry* NextEntry(const TDirEntry& e, bool SkipChildren);
+
+// Appends `name` to `path` with one '/' between them: none after an empty path (the current
+// directory) or after one that already ends in '/' (the start "/", or "dir/" as typed).
+void AppendPathPart(std::string& path, std::string_view name);
+
+// The path of the item `name` of the directory of `parent`: the root's name (the starting path
+// as given), then the names below it. Entries store no paths; this builds one from the chain of
+// parents when one is needed (an unreadable directory to report). `parent` may be none: `name`
+// is then the root's.
+std::string EntryPath(const TDirEntry* parent, std::string_view name);
 
 // Plain unsigned byte order of the names, the terminating 0 included: negative, 0 or positive.
 int CompareEntryNames(const TDirEntry& a, const TDirEntry& b);

@@ -7,29 +7,11 @@
 
 namespace {
 
-// The units of the size text, "b", "kb", ..., read from SizeStr, which owns them: it divides by
-// 1024 while more than 1024 remain, up to its largest unit, so it writes 2 * 1024^p bytes as "2"
-// and the unit of power p until p passes the largest unit (2 * 1024^5 still fits in 64 bits).
-const std::vector<std::string>& SizeUnits() {
-    static const std::vector<std::string> units = [] {
-        std::vector<std::string> found;
-        for (int power = 0; power <= 5; ++power) {
-            const std::string two = SizeStr(std::int64_t{2} << (10 * power), 0, ".");
-            if (two.size() < 2 || two[0] != '2' ||
-                !std::isalpha(static_cast<unsigned char>(two[1])))
-                break;
-            found.push_back(two.substr(1));
-        }
-        return found;
-    }();
-    return units;
-}
-
 // The power of 1024 that a suffix letter stands for: the first letter of a unit above bytes, in
 // either case; -1 for any other letter.
 int SuffixPower(char suffix) {
     const auto lower = static_cast<char>(std::tolower(static_cast<unsigned char>(suffix)));
-    const std::vector<std::string>& units = SizeUnits();
+    const std::span<const std::string_view> units = SizeUnits();
     for (std::size_t power = 1; power < units.size(); ++power) {
         if (units[power].front() == lower)
             return static_cast<int>(power);
@@ -40,13 +22,13 @@ int SuffixPower(char suffix) {
 // The threshold as the report names it: a whole number of the largest unit that divides it
 // exactly ("100mb", "1kb", "1500b").
 std::string ThresholdText(std::int64_t bytes) {
-    const std::vector<std::string>& units = SizeUnits();
+    const std::span<const std::string_view> units = SizeUnits();
     std::size_t unit = 0;
     while (unit + 1 < units.size() && bytes > 0 && bytes % 1024 == 0) {
         bytes /= 1024;
         ++unit;
     }
-    return std::to_string(bytes) + units[unit];
+    return std::to_string(bytes) + std::string(units[unit]);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ public:
             Path_ = entry.Name;
         } else {
             Path_.resize(Ends_[level - 1]);
-            Path_ = NormaliseStartPath(Path_) + entry.Name;
+            AppendPathPart(Path_, entry.Name);
         }
         Ends_.resize(level);
         Ends_.push_back(Path_.size());

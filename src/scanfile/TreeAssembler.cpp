@@ -54,15 +54,5 @@ const char* TreeAssembler::RootNameProblem(std::string_view name) {
 }
 
 std::string TreeAssembler::PathOf(const TDirEntry* parent, std::string_view name) {
-    std::vector<const TDirEntry*> chain;
-    for (; parent != nullptr; parent = parent->Parent)
-        chain.push_back(parent);
-    std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        path += (*it)->Name;
-        if (path.empty() || path.back() != '/')
-            path += '/';
-    }
-    path += name;
-    return path;
+    return EntryPath(parent, name);
 }
