@@ -72,6 +72,7 @@ Outcome PageOutputs::FromReport(BandedReport& report, const CommandLineOptions& 
     case Output::Text:
     case Output::Csv:
     case Output::Json:
+    case Output::ExportOnly:
         break;
     }
     return Outcome::Failed(QStringLiteral("no pages to write for this output"));

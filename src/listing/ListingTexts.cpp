@@ -9,10 +9,20 @@ namespace {
 
 constexpr std::uint8_t SummaryDecimals = 3;
 
+std::string ShortDate(const QDate& day) {
+    return QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
+}
+
 } // namespace
 
-std::string ListingTexts::DateLine(const QDate& day) {
-    return "printed on " + QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
+std::string ListingTexts::DateLine(const QDate& day, const std::optional<ScannedOn>& scanned) {
+    std::string line = "printed on " + ShortDate(day);
+    if (scanned) {
+        line += ", scanned on " + ShortDate(scanned->Day);
+        if (!scanned->Host.empty())
+            line += " on " + scanned->Host;
+    }
+    return line;
 }
 
 std::string ListingTexts::SizeSummary(const TDirEntry& root, std::string_view decimalSeparator) {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,17 @@ class ListingTexts {
 public:
     ListingTexts() = delete;
 
-    // "printed on " and `day` in the user's short date format.
-    static std::string DateLine(const QDate& day);
+    // Where a tree read from a scan file was scanned: the day its scan started and, when the
+    // file records it, the host (bytes as recorded).
+    struct ScannedOn {
+        QDate Day;
+        std::string Host;
+    };
+
+    // "printed on " and `day` in the user's short date format; for a tree from a scan file,
+    // then ", scanned on " and the scan's day in the same format, and " on HOST" when known.
+    static std::string DateLine(const QDate& day,
+                                const std::optional<ScannedOn>& scanned = std::nullopt);
 
     // "overall: " and the size of the whole tree with at most 3 decimals.
     static std::string SizeSummary(const TDirEntry& root, std::string_view decimalSeparator);
