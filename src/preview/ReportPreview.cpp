@@ -1,8 +1,7 @@
 #include "ReportPreview.h"
 
+#include "FilePageSink.h"
 #include "PageFile.h"
-#include "PageFileSink.h"
-#include "PdfExport.h"
 #include "ReportPrintJob.h"
 
 #include <QActionGroup>
@@ -30,10 +29,6 @@ QString PageFileFilter() {
 
 QString PdfFilter() {
     return QStringLiteral("PDF (*.pdf)");
-}
-
-bool IsPdfPath(const QString& path) {
-    return QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
 }
 
 // The dialogs do not add a suffix by themselves; the chosen filter says which one is meant.
@@ -196,16 +191,15 @@ void ReportPreview::ApplyPrinterSetup(const ReportPrintSettings& chosen) {
 bool ReportPreview::SaveTo(const QString& path) {
     if (Building_ || Pages_.empty())
         return false;
-    QString error;
-    if (IsPdfPath(path)) {
-        error = PdfExport::Write(path, Pages_, Report_.ReportTitle()).Error;
-    } else {
-        // Page-file version 2, page by page, as the command line's --save writes it.
-        PageFileSink file(path);
-        for (const auto& page : Pages_)
-            file.PageFinished(page);
-        error = file.Finish().Error;
+    // Page by page, as the command line's --pdf and --save write them.
+    const std::unique_ptr<FilePageSink> file =
+        FilePageSink::Make(FilePageSink::KindOf(path), path, Report_.ReportTitle());
+    for (const auto& page : Pages_) {
+        if (file->Failed())
+            break;
+        file->PageFinished(page);
     }
+    const QString error = file->Finish().Error;
     if (!error.isEmpty())
         ReportError_(error);
     return error.isEmpty();
