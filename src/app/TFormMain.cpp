@@ -3,6 +3,7 @@
 #include "FixedListingOptions.h"
 #include "FoldControls.h"
 #include "ReportPreview.h"
+#include "RunScanFiles.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
 #include "ScanProgressDialog.h"
@@ -220,9 +221,12 @@ void TFormMain::ButtonGoClick() {
     if (const TDirEntry* root = Tree.Root()) {
         SetRunTexts(*root);
         busy.Restore();
+        RunScanFiles scanFiles(Tree, Scan_,
+                               [this](const auto& scanned) { SetRunTexts(*Tree.Root(), scanned); });
         // The folding controls in the preview's toolbar act on the report form's rules.
-        ReportPreview::Preview(FormReport_->QR, PrintSettings, [this](ReportPreview& preview) {
+        ReportPreview::Preview(FormReport_->QR, PrintSettings, [&](ReportPreview& preview) {
             FoldControls::AddTo(preview, *FormReport_);
+            preview.SetScanFileHooks(scanFiles.Hooks());
         });
     } else {
         busy.Restore();
@@ -247,18 +251,26 @@ bool TFormMain::ScanStartingDirectory(const QString& start) {
             return QString::fromStdString(SizeStr(bytes, 2, separator));
         },
         this);
+    Scan_ = {};
+    Scan_.ScanStarted = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     WaitForScan(wait, scan, progress);
     scan.Join();
     if (control.Cancelled())
         return false;
+    Scan_.ScanEnded = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    Scan_.Host = ThisHostName();
+    for (ScanControl::Unreadable& directory : control.UnreadableSample())
+        Scan_.Unreadable.push_back(std::move(directory.Path));
+    std::sort(Scan_.Unreadable.begin(), Scan_.Unreadable.end());
     Tree.DirList = std::move(scanned.DirList);
     return true;
 }
 
-void TFormMain::SetRunTexts(const TDirEntry& root) {
+void TFormMain::SetRunTexts(const TDirEntry& root,
+                            const std::optional<ListingTexts::ScannedOn>& scanned) {
     ::SetRunTexts(*FormReport_, root,
                   {ui.TrackBarColumns->value(), FontDialogNormal_.font(), ui.EditCaption->text(),
-                   ui.CBdate->isChecked(), ui.CBsummary->isChecked()});
+                   ui.CBdate->isChecked(), ui.CBsummary->isChecked(), scanned});
 }
 
 void TFormMain::RaisePreview() {
