@@ -259,9 +259,7 @@ bool TFormMain::ScanStartingDirectory(const QString& start) {
         return false;
     Scan_.ScanEnded = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     Scan_.Host = ThisHostName();
-    for (ScanControl::Unreadable& directory : control.UnreadableSample())
-        Scan_.Unreadable.push_back(std::move(directory.Path));
-    std::sort(Scan_.Unreadable.begin(), Scan_.Unreadable.end());
+    RecordUnreadable(Scan_, control);
     Tree.DirList = std::move(scanned.DirList);
     return true;
 }

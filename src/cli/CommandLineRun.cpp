@@ -148,17 +148,6 @@ CountingOptions CountingOf(const CommandLineOptions& /*options*/) {
     return {};
 }
 
-// The unreadable paths a scan file of this scan records. The scan keeps the first
-// ScanControl::kKeptUnreadable paths only; once it can keep every path on request, this is the
-// one place to take them all from.
-std::vector<std::string> UnreadablePathsToRecord(const ScanControl& control) {
-    std::vector<std::string> paths;
-    for (ScanControl::Unreadable& directory : control.UnreadableSample())
-        paths.push_back(std::move(directory.Path));
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 std::chrono::sys_seconds Now() {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
@@ -272,7 +261,7 @@ bool ScanInto(const CommandLineOptions& options, const CommandLineRun::Scanner& 
     ReportUnreadable(control);
     run.Metadata.Host = ThisHostName();
     run.Metadata.Counting = CountingOf(options);
-    run.Metadata.Unreadable = UnreadablePathsToRecord(control);
+    RecordUnreadable(run.Metadata, control);
     return true;
 }
 

@@ -24,5 +24,12 @@ struct ScanMetadata {
     bool DirectoryTotals = false;        // the export put subtree totals and "items" on directories
 };
 
+class ScanControl;
+
 // The name of this machine, for a scan file made here.
 std::string ThisHostName();
+
+// Puts the unreadable directories of the scan that `control` watched into `metadata`, in byte
+// order. The scan keeps the first ScanControl::kKeptUnreadable paths only; once it can keep
+// every one on request, this is the one place that takes them all.
+void RecordUnreadable(ScanMetadata& metadata, const ScanControl& control);
