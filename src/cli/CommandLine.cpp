@@ -502,13 +502,13 @@ Outcome ReadScanFilePath(const OptionSpec& option, const Arguments& given, std::
 
 // Where the tree comes from: DIR, scanned, or the scan file of --import, never both.
 Outcome ReadTreeSource(const Arguments& given, CommandLineOptions& options) {
-    const OptionSpec& import = OptionDoing(Effect::Import);
-    if (given.IsSet(import)) {
+    const OptionSpec& importOption = OptionDoing(Effect::Import);
+    if (given.IsSet(importOption)) {
         if (!given.Positional.empty())
             return Outcome::Failed(
                 QStringLiteral("--import FILE takes no DIR, but \"%1\" was given")
                     .arg(Display(given.Positional.front())));
-        return ReadScanFilePath(import, given, options.ImportPath);
+        return ReadScanFilePath(importOption, given, options.ImportPath);
     }
     if (given.Positional.empty())
         return Outcome::Failed(QStringLiteral("missing DIR, the directory to list"));

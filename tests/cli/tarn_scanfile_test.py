@@ -259,6 +259,18 @@ class ExportAndImport(ScanFileRun):
                 self.assertTrue(os.path.isfile(self.path(kept)))
                 os.remove(self.path(kept))
 
+    def test_help_and_manual_name_the_options(self):
+        status, out, _ = self.tarn("--help")
+        self.assertEqual(status, 0)
+        for part in [b"Scan files", b"--export FILE", b"--import FILE"]:
+            self.assertIn(part, out)
+        manual = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                              "tarn.1")
+        with open(manual, "rb") as page:
+            text = page.read()
+        for part in [b".SH SCAN FILES", b"\\-\\-export", b"\\-\\-import"]:
+            self.assertIn(part, text)
+
     def test_bad_combinations_are_usage_errors(self):
         self.tarn(self.data, "--export", self.path("s.json"))
         for args in [["--import", self.path("s.json"), self.data, "--text"],
