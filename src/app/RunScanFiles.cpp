@@ -4,7 +4,6 @@
 #include "ScanFileReader.h"
 #include "ScanFileWriter.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <array>
@@ -45,8 +44,7 @@ bool LooksLikeScanFile(const std::string& path) {
 std::optional<ListingTexts::ScannedOn> ScannedOnOf(const ScanMetadata& scan) {
     if (!scan.ScanStarted)
         return std::nullopt;
-    const qint64 seconds = scan.ScanStarted->time_since_epoch().count();
-    return ListingTexts::ScannedOn{QDateTime::fromSecsSinceEpoch(seconds).date(), scan.Host};
+    return ListingTexts::ScannedOn{*scan.ScanStarted, scan.Host};
 }
 
 } // namespace

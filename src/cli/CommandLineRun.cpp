@@ -15,7 +15,6 @@
 #include "TreeCsvWriter.h"
 #include "TreeJsonWriter.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -194,9 +193,7 @@ int ExitStatus(const Outcome& outcome) {
 std::optional<ListingTexts::ScannedOn> ScannedOnOf(const RunTree& run) {
     if (!run.Imported || !run.Metadata.ScanStarted)
         return std::nullopt;
-    const qint64 seconds = run.Metadata.ScanStarted->time_since_epoch().count();
-    return ListingTexts::ScannedOn{QDateTime::fromSecsSinceEpoch(seconds).date(),
-                                   run.Metadata.Host};
+    return ListingTexts::ScannedOn{*run.Metadata.ScanStarted, run.Metadata.Host};
 }
 
 int WritePagesOfReport(const CommandLineOptions& options, const RunTree& run) {

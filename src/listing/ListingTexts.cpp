@@ -3,6 +3,7 @@
 #include "SizeStr.h"
 #include "TDirEntry.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 namespace {
@@ -18,7 +19,8 @@ std::string ShortDate(const QDate& day) {
 std::string ListingTexts::DateLine(const QDate& day, const std::optional<ScannedOn>& scanned) {
     std::string line = "printed on " + ShortDate(day);
     if (scanned) {
-        line += ", scanned on " + ShortDate(scanned->Day);
+        const qint64 seconds = scanned->Started.time_since_epoch().count();
+        line += ", scanned on " + ShortDate(QDateTime::fromSecsSinceEpoch(seconds).date());
         if (!scanned->Host.empty())
             line += " on " + scanned->Host;
     }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,15 +16,16 @@ class ListingTexts {
 public:
     ListingTexts() = delete;
 
-    // Where a tree read from a scan file was scanned: the day its scan started and, when the
-    // file records it, the host (bytes as recorded).
+    // Where a tree read from a scan file was scanned: when its scan started and, when the file
+    // records it, the host (bytes as recorded).
     struct ScannedOn {
-        QDate Day;
+        std::chrono::sys_seconds Started;
         std::string Host;
     };
 
     // "printed on " and `day` in the user's short date format; for a tree from a scan file,
-    // then ", scanned on " and the scan's day in the same format, and " on HOST" when known.
+    // then ", scanned on " and the scan's local day in the same format, and " on HOST" when
+    // known.
     static std::string DateLine(const QDate& day,
                                 const std::optional<ScannedOn>& scanned = std::nullopt);
 

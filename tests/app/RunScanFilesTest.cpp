@@ -69,7 +69,7 @@ void RunScanFilesTest::savedTreeLoadsBackWithItsScan() {
     QCOMPARE(Csv(other.Tree), Csv(scanned.Tree));
     QCOMPARE(other.TextsSet.size(), std::size_t(1));
     QVERIFY(other.TextsSet.front().has_value());
-    QCOMPARE(other.TextsSet.front()->Day, QDate(2026, 3, 1));
+    QVERIFY(other.TextsSet.front()->Started == *scan.ScanStarted);
     QCOMPARE(other.TextsSet.front()->Host, std::string("far-host"));
 }
 
@@ -84,7 +84,7 @@ void RunScanFilesTest::exportLoadsWithItsTimestamp() {
     QVERIFY(loaded && loaded->Ok());
     QCOMPARE(run.Tree.Root()->Name, std::string("/srv"));
     QCOMPARE(run.TextsSet.size(), std::size_t(1));
-    QCOMPARE(run.TextsSet.front()->Day, QDateTime::fromSecsSinceEpoch(1772330400).date());
+    QCOMPARE(run.TextsSet.front()->Started.time_since_epoch().count(), 1772330400);
     QCOMPARE(run.TextsSet.front()->Host, std::string());
 }
 
