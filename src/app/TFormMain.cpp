@@ -3,6 +3,7 @@
 #include "FixedListingOptions.h"
 #include "FoldControls.h"
 #include "ReportPreview.h"
+#include "RunScanFiles.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
 #include "ScanProgressDialog.h"
@@ -220,9 +221,12 @@ void TFormMain::ButtonGoClick() {
     if (const TDirEntry* root = Tree.Root()) {
         SetRunTexts(*root);
         busy.Restore();
+        RunScanFiles scanFiles(Tree, Scan_,
+                               [this](const auto& scanned) { SetRunTexts(*Tree.Root(), scanned); });
         // The folding controls in the preview's toolbar act on the report form's rules.
-        ReportPreview::Preview(FormReport_->QR, PrintSettings, [this](ReportPreview& preview) {
+        ReportPreview::Preview(FormReport_->QR, PrintSettings, [&](ReportPreview& preview) {
             FoldControls::AddTo(preview, *FormReport_);
+            preview.SetScanFileHooks(scanFiles.Hooks());
         });
     } else {
         busy.Restore();
@@ -234,7 +238,8 @@ void TFormMain::ButtonGoClick() {
 // Scans on a thread of its own while this one waits. The tree reaches Tree only when the scan
 // has run to its end; returns false when it was cancelled (by the user, or as the program ends).
 bool TFormMain::ScanStartingDirectory(const QString& start) {
-    ScanControl control;
+    // Every unreadable path is kept: the preview may save this scan as a scan file.
+    ScanControl control(ScanControl::UnreadablePaths::All);
     DirTree scanned; // built by the scan's thread; the run takes it over only once complete
     QEventLoop wait;
     ScanThread scan(control, wait, [&, path = QFile::encodeName(start).toStdString()] {
@@ -247,18 +252,24 @@ bool TFormMain::ScanStartingDirectory(const QString& start) {
             return QString::fromStdString(SizeStr(bytes, 2, separator));
         },
         this);
+    Scan_ = {};
+    Scan_.ScanStarted = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     WaitForScan(wait, scan, progress);
     scan.Join();
     if (control.Cancelled())
         return false;
+    Scan_.ScanEnded = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    Scan_.Host = ThisHostName();
+    RecordUnreadable(Scan_, control);
     Tree.DirList = std::move(scanned.DirList);
     return true;
 }
 
-void TFormMain::SetRunTexts(const TDirEntry& root) {
+void TFormMain::SetRunTexts(const TDirEntry& root,
+                            const std::optional<ListingTexts::ScannedOn>& scanned) {
     ::SetRunTexts(*FormReport_, root,
                   {ui.TrackBarColumns->value(), FontDialogNormal_.font(), ui.EditCaption->text(),
-                   ui.CBdate->isChecked(), ui.CBsummary->isChecked()});
+                   ui.CBdate->isChecked(), ui.CBsummary->isChecked(), scanned});
 }
 
 void TFormMain::RaisePreview() {

@@ -4,7 +4,9 @@
 #include "HeldFontDialog.h"
 #include "ListingOptions.h"
 #include "ListingSettings.h"
+#include "ListingTexts.h"
 #include "ReportPrintSettings.h"
+#include "ScanMetadata.h"
 #include "UpDownArrows.h"
 #include "ui_TFormMain.h"
 
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class ScanControl;
@@ -48,8 +51,10 @@ public:
     void UpDown1Click(UpDownArrows::Button button);
     void CBthdClick();
     bool IsRunning() const { return Running_; }
-    // The texts and the size font that stay fixed for a whole run.
-    void SetRunTexts(const TDirEntry& root);
+    // The texts and the size font that stay fixed for a whole run; `scanned` for a tree loaded
+    // from a scan file.
+    void SetRunTexts(const TDirEntry& root,
+                     const std::optional<ListingTexts::ScannedOn>& scanned = std::nullopt);
 
     // ListingOptions, over the live controls
     const TDirList* DirList() const override { return Tree.DirList.get(); }
@@ -78,6 +83,7 @@ private:
     bool ScanStartingDirectory(const QString& start);
 
     TFormReport* FormReport_ = nullptr;
+    ScanMetadata Scan_; // of the run's scan, for a scan file saved from its preview
     std::int16_t FontDepth_ = 0;
     bool Running_ = false;
 };

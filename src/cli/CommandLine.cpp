@@ -31,9 +31,11 @@ enum class Effect : std::uint8_t {
     Levels,    // sets the folding's levels, a whole number within a range
     Threshold, // sets the folding's size threshold
     Order,     // sets the order of siblings
+    Export,    // also writes the tree to a scan file
+    Import,    // takes the tree from a scan file
 };
 
-enum class Group : std::uint8_t { Output, Report, Fold, Other };
+enum class Group : std::uint8_t { Output, ScanFiles, Report, Fold, Other };
 
 // One option of the command line: what parsing accepts, what --help says, and what it sets.
 struct OptionSpec {
@@ -139,6 +141,11 @@ constexpr OptionSpec Options[] = {
                 "with --print: the printer NAME instead of the default"),
     ValueOption("load", "FILE", Group::Output, Effect::Load,
                 "take the pages from a saved page file (with --pdf or --print)"),
+
+    ValueOption("export", "FILE", Group::ScanFiles, Effect::Export,
+                "also write the whole tree to a scan file (FILE.zst: compressed)"),
+    ValueOption("import", "FILE", Group::ScanFiles, Effect::Import,
+                "take the tree from a scan file (tarn's, ncdu's or gdu's), no DIR"),
 
     ValueOption("caption", "TEXT", Group::Report, Effect::Caption, "the report's caption"),
     NumberOption("columns", &O::Columns, 1, 5, "columns per page"),
@@ -366,6 +373,8 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
     case Effect::Output:
     case Effect::Load:
     case Effect::Printer:
+    case Effect::Export:
+    case Effect::Import:
         break;
     }
     return Outcome::Done();
@@ -455,6 +464,12 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     const OptionSpec& load = OptionDoing(Effect::Load);
     if (given.Value(load).empty())
         return Failure(QStringLiteral("--load needs a file name"));
+    for (const Effect scanFile : {Effect::Export, Effect::Import}) {
+        if (given.IsSet(OptionDoing(scanFile)))
+            return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages hold no "
+                                          "tree")
+                               .arg(Dashed(OptionDoing(scanFile))));
+    }
     const bool pagesOnly = outputs.size() == 1 && (outputs.front()->Mode == Output::Pdf ||
                                                    outputs.front()->Mode == Output::Print);
     if (!pagesOnly)
@@ -475,6 +490,48 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     if (!read.Ok())
         return Failure(read.Error);
     return {CommandLine::Action::Run, options, {}};
+}
+
+// The file of --export or --import: any bytes, since the scan file classes take them as given.
+Outcome ReadScanFilePath(const OptionSpec& option, const Arguments& given, std::string& path) {
+    path = given.Value(option);
+    if (path.empty())
+        return Outcome::Failed(Dashed(option) + QStringLiteral(" needs a file name"));
+    return Outcome::Done();
+}
+
+// Where the tree comes from: DIR, scanned, or the scan file of --import, never both.
+Outcome ReadTreeSource(const Arguments& given, CommandLineOptions& options) {
+    const OptionSpec& importOption = OptionDoing(Effect::Import);
+    if (given.IsSet(importOption)) {
+        if (!given.Positional.empty())
+            return Outcome::Failed(
+                QStringLiteral("--import FILE takes no DIR, but \"%1\" was given")
+                    .arg(Display(given.Positional.front())));
+        return ReadScanFilePath(importOption, given, options.ImportPath);
+    }
+    if (given.Positional.empty())
+        return Outcome::Failed(QStringLiteral("missing DIR, the directory to list"));
+    if (given.Positional.size() > 1)
+        return Outcome::Failed(
+            QStringLiteral("only one DIR can be listed, but \"%1\" follows \"%2\"")
+                .arg(Display(given.Positional.at(1)), Display(given.Positional.at(0))));
+    options.Dir = given.Positional.front();
+    return Outcome::Done();
+}
+
+// --export FILE, which must not be the file that the other output writes.
+Outcome ReadExport(const Arguments& given, const std::vector<const OptionSpec*>& outputs,
+                   CommandLineOptions& options) {
+    const OptionSpec& exportOption = OptionDoing(Effect::Export);
+    if (!given.IsSet(exportOption))
+        return Outcome::Done();
+    if (const Outcome path = ReadScanFilePath(exportOption, given, options.ExportPath); !path.Ok())
+        return path;
+    if (!options.OutputPath.empty() && options.OutputPath == options.ExportPath)
+        return Outcome::Failed(
+            QStringLiteral("--export and %1 name the same file").arg(Dashed(*outputs.front())));
+    return Outcome::Done();
 }
 
 // The defaults that --help names, from a command line's own defaults.
@@ -504,6 +561,8 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Load:
     case Effect::Printer:
     case Effect::Switch:
+    case Effect::Export:
+    case Effect::Import:
         break;
     }
     return {};
@@ -549,30 +608,36 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
     const std::vector<const OptionSpec*> outputs = OutputsGiven(given);
     if (given.IsSet(OptionDoing(Effect::Load)))
         return ParseLoad(given, outputs);
-    if (outputs.size() != 1)
+    const bool exporting = given.IsSet(OptionDoing(Effect::Export));
+    if (outputs.size() > 1 || (outputs.empty() && !exporting))
         return Failure(ChooseOneText());
 
-    const OptionSpec& output = *outputs.front();
     CommandLineOptions options;
-    options.Mode = output.Mode;
-    if (output.TakesValue()) {
-        if (const Outcome path = ReadFilePath(output, given, options.OutputPath); !path.Ok())
+    options.Mode = outputs.empty() ? Output::ExportOnly : outputs.front()->Mode;
+    if (!outputs.empty() && outputs.front()->TakesValue()) {
+        if (const Outcome path = ReadFilePath(*outputs.front(), given, options.OutputPath);
+            !path.Ok())
             return Failure(path.Error);
     }
     if (const Outcome printer = ReadPrinter(given, options); !printer.Ok())
         return Failure(printer.Error);
-    if (given.Positional.empty())
-        return Failure(QStringLiteral("missing DIR, the directory to list"));
-    if (given.Positional.size() > 1)
-        return Failure(QStringLiteral("only one DIR can be listed, but \"%1\" follows \"%2\"")
-                           .arg(Display(given.Positional.at(1)), Display(given.Positional.at(0))));
-    options.Dir = given.Positional.front();
+    if (const Outcome source = ReadTreeSource(given, options); !source.Ok())
+        return Failure(source.Error);
+    if (const Outcome scanFile = ReadExport(given, outputs, options); !scanFile.Ok())
+        return Failure(scanFile.Error);
 
+    if (options.Mode == Output::ExportOnly) {
+        if (const OptionSpec* option = FirstReportOption(given))
+            return Failure(
+                QStringLiteral("%1 does not apply to --export alone: it writes the whole tree")
+                    .arg(Dashed(*option)));
+        return {Action::Run, options, {}};
+    }
     const bool treeFormat = options.Mode == Output::Csv || options.Mode == Output::Json;
     if (treeFormat) {
         if (const OptionSpec* option = FirstReportOption(given, true))
             return Failure(QStringLiteral("%1 does not apply to %2: it writes the tree itself")
-                               .arg(Dashed(*option), Dashed(output)));
+                               .arg(Dashed(*option), Dashed(*outputs.front())));
     }
     if (const Outcome read = ReadReportOptions(given, options, treeFormat); !read.Ok())
         return Failure(read.Error);
@@ -590,11 +655,16 @@ QString CommandLine::HelpText() {
                           "       tarn [OPTIONS] DIR --save FILE\n"
                           "       tarn [OPTIONS] DIR --print [--printer NAME]\n"
                           "       tarn --load FILE --pdf FILE | --print [--printer NAME]\n"
+                          "       tarn DIR --export FILE [OUTPUT]\n"
+                          "       tarn --import FILE [OPTIONS] OUTPUT | --export FILE\n"
                           "Lists the directory tree below DIR. Without arguments, tarn opens its "
                           "window.\n"
                           "\n"
-                          "Output (exactly one):\n") +
+                          "Output (exactly one, or none beside --export):\n") +
            HelpGroup(Group::Output) +
+           QStringLiteral("\n"
+                          "Scan files (one scan, printed anywhere later):\n") +
+           HelpGroup(Group::ScanFiles) +
            QStringLiteral("\n"
                           "Report options, defaults as in the window:\n") +
            HelpGroup(Group::Report) +

@@ -13,13 +13,16 @@
 // that the parser and the text, CSV and JSON modes never touch the font system. Paths keep the
 // bytes of their arguments; the caption and the font families are texts, decoded for display.
 struct CommandLineOptions : ListingSettings {
-    enum class Output : std::uint8_t { Pdf, Text, Csv, Json, Save, Print };
+    // ExportOnly: --export alone, no listing written.
+    enum class Output : std::uint8_t { Pdf, Text, Csv, Json, Save, Print, ExportOnly };
 
     Output Mode = Output::Text;
     std::string Dir;        // the starting directory, the bytes exactly as given
     std::string OutputPath; // --pdf or --save; empty for the modes that write standard output
     std::string LoadPath;   // --load: pages come from this page file instead of a scan
     QString PrinterName;    // --printer: the queue that --print prints on; empty: the default
+    std::string ExportPath; // --export: the whole tree also goes to this scan file
+    std::string ImportPath; // --import: the tree comes from this scan file instead of a scan
 
     bool Landscape = false;
 

@@ -8,6 +8,8 @@
 #include "PageOutputs.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
+#include "ScanFileReader.h"
+#include "ScanFileWriter.h"
 #include "SizeStr.h"
 #include "TFormReport.h"
 #include "TreeCsvWriter.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <future>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -101,20 +104,59 @@ void Scan(const CommandLineRun::Scanner& scan, DirTree& tree, const std::string&
     scanning.get(); // passes on what the scan threw
 }
 
-// Names the directories the scan could not read, each once, in byte order of their paths: the
-// first ScanControl::KeptUnreadable of them, then how many more there were.
-void ReportUnreadable(const ScanControl& control) {
-    std::vector<ScanControl::Unreadable> sample = control.UnreadableSample();
-    std::sort(sample.begin(), sample.end(),
+// A directory left out of the tree, and why when that is known.
+struct UnreadableDirectory {
+    std::string Path;
+    std::string Reason; // empty when the scan file does not record it
+};
+
+// Names the directories that could not be read, each once, in byte order of their paths: the
+// first ScanControl::KeptUnreadable of them, then how many more there were out of `count`.
+void ReportUnreadable(std::vector<UnreadableDirectory> directories, std::int64_t count) {
+    std::sort(directories.begin(), directories.end(),
               [](const auto& a, const auto& b) { return a.Path < b.Path; });
-    for (const ScanControl::Unreadable& directory : sample) {
-        std::cerr << "tarn: cannot read directory \"" << directory.Path
-                  << "\": " << std::strerror(directory.Error) << '\n';
+    const std::size_t named = std::min(directories.size(), ScanControl::KeptUnreadable);
+    for (std::size_t i = 0; i < named; ++i) {
+        std::cerr << "tarn: cannot read directory \"" << directories[i].Path << '"';
+        if (!directories[i].Reason.empty())
+            std::cerr << ": " << directories[i].Reason;
+        std::cerr << '\n';
     }
-    const std::int64_t more = control.UnreadableCount() - static_cast<std::int64_t>(sample.size());
+    const std::int64_t more = count - static_cast<std::int64_t>(named);
     if (more > 0)
         std::cerr << "tarn: ... and " << more << " more directories could not be read\n";
 }
+
+void ReportUnreadable(const ScanControl& control) {
+    std::vector<UnreadableDirectory> directories;
+    for (ScanControl::Unreadable& directory : control.UnreadableSample())
+        directories.push_back({std::move(directory.Path), std::strerror(directory.Error)});
+    ReportUnreadable(std::move(directories), control.UnreadableCount());
+}
+
+void ReportUnreadable(const ScanMetadata& metadata) {
+    std::vector<UnreadableDirectory> directories;
+    for (const std::string& path : metadata.Unreadable)
+        directories.push_back({path, {}});
+    ReportUnreadable(std::move(directories), static_cast<std::int64_t>(metadata.Unreadable.size()));
+}
+
+// The counting options of this run, which the scan file records and an export's reading applies.
+// Every option is off until the command line has options for them.
+CountingOptions CountingOf(const CommandLineOptions& /*options*/) {
+    return {};
+}
+
+std::chrono::sys_seconds Now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// The tree of a run and what is known of the scan that made it.
+struct RunTree {
+    DirTree Tree;
+    ScanMetadata Metadata;
+    bool Imported = false;
+};
 
 // Qt's own notes (no runtime directory, a font fallback) are no concern of a batch run's user and
 // would only clutter the mail of a cron job; its critical and fatal messages still get through.
@@ -147,7 +189,15 @@ int ExitStatus(const Outcome& outcome) {
     return ExitFailure;
 }
 
-int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
+// The date line's note of where an imported tree was scanned, when its file says when.
+std::optional<ListingTexts::ScannedOn> ScannedOnOf(const RunTree& run) {
+    if (!run.Imported || !run.Metadata.ScanStarted)
+        return std::nullopt;
+    return ListingTexts::ScannedOn{*run.Metadata.ScanStarted, run.Metadata.Host};
+}
+
+int WritePagesOfReport(const CommandLineOptions& options, const RunTree& run) {
+    const DirTree& tree = run.Tree;
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
@@ -155,23 +205,26 @@ int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
     report.SetFoldRules(options.Fold);
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
-                 options.Summary});
+                 options.Summary, ScannedOnOf(run)});
     report.QR.SetOrientation(options.Landscape ? PageOrientation::Landscape
                                                : PageOrientation::Portrait);
     return ExitStatus(PageOutputs::FromReport(report.QR, options));
 }
 
 // The listing as text, straight from the listing stage: no GUI application, no fonts.
-int WriteText(const CommandLineOptions& options, const DirTree& tree) {
+int WriteText(const CommandLineOptions& options, const RunTree& run) {
+    const DirTree& tree = run.Tree;
     const FixedListingOptions listing(options, tree.DirList.get());
     const ListingLines lines(listing, DecimalSeparator());
-    ListingTextWriter::Write(lines, *tree.Root(),
-                             {options.Caption.toStdString(), options.Date, options.Summary},
-                             std::cout, options.Fold);
+    ListingTextWriter::Write(
+        lines, *tree.Root(),
+        {options.Caption.toStdString(), options.Date, options.Summary, ScannedOnOf(run)}, std::cout,
+        options.Fold);
     return FinishStandardOutput();
 }
 
-int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
+int WriteListing(const CommandLineOptions& options, const RunTree& run) {
+    const DirTree& tree = run.Tree;
     switch (options.Mode) {
     case Output::Csv:
         TreeCsvWriter::Write(*tree.Root(), std::cout, options.Fold.MaxLevels);
@@ -180,25 +233,78 @@ int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
         TreeJsonWriter::Write(*tree.Root(), std::cout, options.Fold.MaxLevels);
         return FinishStandardOutput();
     case Output::Text:
-        return WriteText(options, tree);
+        return WriteText(options, run);
+    case Output::ExportOnly:
+        return ExitOk;
     case Output::Pdf:
     case Output::Save:
     case Output::Print:
         break;
     }
-    return WithGuiApplication([&] { return WritePagesOfReport(options, tree); });
+    return WithGuiApplication([&] { return WritePagesOfReport(options, run); });
+}
+
+// Scans DIR into `run`; false (the message given) when DIR itself cannot be read.
+bool ScanInto(const CommandLineOptions& options, const CommandLineRun::Scanner& scan,
+              RunTree& run) {
+    // A scan file records every directory that could not be read; standard error names 20.
+    ScanControl control(options.ExportPath.empty() ? ScanControl::UnreadablePaths::FirstOnly
+                                                   : ScanControl::UnreadablePaths::All);
+    run.Metadata.ScanStarted = Now();
+    Scan(scan, run.Tree, options.Dir, control);
+    run.Metadata.ScanEnded = Now();
+    if (run.Tree.Root() == nullptr) {
+        std::cerr << "tarn: Error accessing \"" << options.Dir << "\"\n";
+        return false;
+    }
+    ReportUnreadable(control);
+    run.Metadata.Host = ThisHostName();
+    run.Metadata.Counting = CountingOf(options);
+    RecordUnreadable(run.Metadata, control);
+    return true;
+}
+
+// Reads the scan file of --import into `run`; false (the message given) when it cannot be read
+// or its root was unreadable.
+bool ImportInto(const CommandLineOptions& options, RunTree& run) {
+    const CountingOptions counting = CountingOf(options);
+    const ScanFileReader::Result read = ScanFileReader::Read(
+        options.ImportPath, run.Tree, {counting.HardLinksOnce, counting.DiskUsage});
+    if (!read.Ok()) {
+        std::cerr << "tarn: " << read.Error << '\n';
+        return false;
+    }
+    run.Metadata = read.Metadata;
+    run.Imported = true;
+    if (run.Tree.Root() == nullptr) {
+        std::cerr << "tarn: Error accessing \"" << run.Metadata.RootName << "\"\n";
+        return false;
+    }
+    ReportUnreadable(run.Metadata);
+    return true;
+}
+
+// The scan file of --export, written on its own: its failure leaves the listing be.
+int WriteExport(const CommandLineOptions& options, const RunTree& run) {
+    if (options.ExportPath.empty())
+        return ExitOk;
+    const std::string error =
+        ScanFileWriter::Write(options.ExportPath, *run.Tree.Root(), run.Metadata);
+    if (error.empty())
+        return ExitOk;
+    std::cerr << "tarn: " << error << '\n';
+    return ExitFailure;
 }
 
 int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
-    DirTree tree;
-    ScanControl control;
-    Scan(scan, tree, options.Dir, control);
-    if (tree.Root() == nullptr) {
-        std::cerr << "tarn: Error accessing \"" << options.Dir << "\"\n";
+    RunTree run;
+    const bool haveTree =
+        options.ImportPath.empty() ? ScanInto(options, scan, run) : ImportInto(options, run);
+    if (!haveTree)
         return ExitFailure;
-    }
-    ReportUnreadable(control);
-    return WriteListing(options, tree);
+    const int exported = WriteExport(options, run);
+    const int listed = WriteListing(options, run);
+    return std::max(exported, listed);
 }
 
 int ConvertPageFile(const CommandLineOptions& options) {

@@ -1,15 +1,15 @@
 #include "PageOutputs.h"
 
 #include "BandedReport.h"
+#include "FilePageSink.h"
 #include "PageFile.h"
-#include "PageFileSink.h"
 #include "PdfExport.h"
-#include "PdfPageSink.h"
 #include "ReportPrintJob.h"
 
 #include <QFile>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -36,27 +36,19 @@ Outcome OutcomeOf(const Result& printed) {
     return printed.Job;
 }
 
-// A pass of `report` into `sink`, stopped before its next line once the sink has failed: a full
-// disk need not wait for the rest of a long report to be laid out. The sink's Finish says why.
-template <class Sink> void RunInto(BandedReport& report, Sink& sink) {
+// A pass of `report` into a file of `kind`, stopped before its next line once the file has
+// failed: a full disk need not wait for the rest of a long report to be laid out. The sink's
+// Finish says why.
+Outcome WriteFile(BandedReport& report, FilePageSink::Kind kind, const std::string& path) {
+    const std::unique_ptr<FilePageSink> sink =
+        FilePageSink::Make(kind, FileName(path), report.ReportTitle());
     std::function<void()> before = std::exchange(report.ProcessEvents, [&report, &sink] {
-        if (sink.Failed())
+        if (sink->Failed())
             report.Cancel();
     });
-    report.Run(sink);
+    report.Run(*sink);
     report.ProcessEvents = std::move(before);
-}
-
-Outcome WritePdf(BandedReport& report, const std::string& path) {
-    PdfPageSink sink(FileName(path), report.ReportTitle());
-    RunInto(report, sink);
-    return Outcome::Failed(sink.Finish().Error);
-}
-
-Outcome WritePageFile(BandedReport& report, const std::string& path) {
-    PageFileSink sink(FileName(path));
-    RunInto(report, sink);
-    return Outcome::Failed(sink.Finish().Error);
+    return Outcome::Failed(sink->Finish().Error);
 }
 
 } // namespace
@@ -64,14 +56,15 @@ Outcome WritePageFile(BandedReport& report, const std::string& path) {
 Outcome PageOutputs::FromReport(BandedReport& report, const CommandLineOptions& options) {
     switch (options.Mode) {
     case Output::Pdf:
-        return WritePdf(report, options.OutputPath);
+        return WriteFile(report, FilePageSink::Kind::Pdf, options.OutputPath);
     case Output::Save:
-        return WritePageFile(report, options.OutputPath);
+        return WriteFile(report, FilePageSink::Kind::PageFile, options.OutputPath);
     case Output::Print:
         return OutcomeOf(ReportPrintJob::PrintReport(report, PrintSettingsOf(options)));
     case Output::Text:
     case Output::Csv:
     case Output::Json:
+    case Output::ExportOnly:
         break;
     }
     return Outcome::Failed(QStringLiteral("no pages to write for this output"));

@@ -33,7 +33,7 @@ void ListingTextWriter::Write(const ListingLines& lines, const TDirEntry& root, 
                               std::ostream& out, const FoldRules& rules) {
     out << texts.Caption << '\n';
     if (texts.Date)
-        out << ListingTexts::DateLine(QDate::currentDate()) << '\n';
+        out << ListingTexts::DateLine(QDate::currentDate(), texts.Scanned) << '\n';
     out << '\n';
 
     IndentedLines indented(out);

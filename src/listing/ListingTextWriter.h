@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FoldRules.h"
+#include "ListingTexts.h"
 
 #include <ostream>
 #include <string>
@@ -21,6 +22,8 @@ public:
         std::string Caption; // UTF-8, possibly empty
         bool Date = true;
         bool Summary = true;
+        std::optional<ListingTexts::ScannedOn> Scanned =
+            std::nullopt; // for a tree read from a scan file
     };
 
     ListingTextWriter() = delete;

@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,18 @@ class ListingTexts {
 public:
     ListingTexts() = delete;
 
-    // "printed on " and `day` in the user's short date format.
-    static std::string DateLine(const QDate& day);
+    // Where a tree read from a scan file was scanned: when its scan started and, when the file
+    // records it, the host (bytes as recorded).
+    struct ScannedOn {
+        std::chrono::sys_seconds Started;
+        std::string Host;
+    };
+
+    // "printed on " and `day` in the user's short date format; for a tree from a scan file,
+    // then ", scanned on " and the scan's local day in the same format, and " on HOST" when
+    // known.
+    static std::string DateLine(const QDate& day,
+                                const std::optional<ScannedOn>& scanned = std::nullopt);
 
     // "overall: " and the size of the whole tree with at most 3 decimals.
     static std::string SizeSummary(const TDirEntry& root, std::string_view decimalSeparator);

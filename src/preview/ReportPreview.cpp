@@ -1,8 +1,7 @@
 #include "ReportPreview.h"
 
+#include "FilePageSink.h"
 #include "PageFile.h"
-#include "PageFileSink.h"
-#include "PdfExport.h"
 #include "ReportPrintJob.h"
 
 #include <QActionGroup>
@@ -32,16 +31,22 @@ QString PdfFilter() {
     return QStringLiteral("PDF (*.pdf)");
 }
 
-bool IsPdfPath(const QString& path) {
-    return QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
+QString ScanFileFilter() {
+    return QStringLiteral("scan file (*.json *.zst)");
+}
+
+// The suffix a scan file gets when none was typed.
+QString ScanFileSuffix() {
+    return QStringLiteral("tarnscan.json");
 }
 
 // The dialogs do not add a suffix by themselves; the chosen filter says which one is meant.
 QString WithSuffix(const QString& path, const QString& chosenFilter) {
     if (!QFileInfo(path).suffix().isEmpty())
         return path;
-    const QString suffix =
-        chosenFilter == PdfFilter() ? QStringLiteral("pdf") : PageFile::FileSuffix();
+    const QString suffix = chosenFilter == PdfFilter()        ? QStringLiteral("pdf")
+                           : chosenFilter == ScanFileFilter() ? ScanFileSuffix()
+                                                              : PageFile::FileSuffix();
     return path + QLatin1Char('.') + suffix;
 }
 
@@ -196,16 +201,15 @@ void ReportPreview::ApplyPrinterSetup(const ReportPrintSettings& chosen) {
 bool ReportPreview::SaveTo(const QString& path) {
     if (Building_ || Pages_.empty())
         return false;
-    QString error;
-    if (IsPdfPath(path)) {
-        error = PdfExport::Write(path, Pages_, Report_.ReportTitle()).Error;
-    } else {
-        // Page-file version 2, page by page, as the command line's --save writes it.
-        PageFileSink file(path);
-        for (const auto& page : Pages_)
-            file.PageFinished(page);
-        error = file.Finish().Error;
+    // Page by page, as the command line's --pdf and --save write them.
+    const std::unique_ptr<FilePageSink> file =
+        FilePageSink::Make(FilePageSink::KindOf(path), path, Report_.ReportTitle());
+    for (const auto& page : Pages_) {
+        if (file->Failed())
+            break;
+        file->PageFinished(page);
     }
+    const QString error = file->Finish().Error;
     if (!error.isEmpty())
         ReportError_(error);
     return error.isEmpty();
@@ -214,6 +218,16 @@ bool ReportPreview::SaveTo(const QString& path) {
 bool ReportPreview::LoadFrom(const QString& path) {
     if (Building_ || Printing_)
         return false;
+    if (ScanFiles_.Load) {
+        if (const std::optional<Outcome> scan = ScanFiles_.Load(path)) {
+            if (!scan->Ok()) {
+                ReportError_(scan->Error);
+                return false;
+            }
+            Regenerate();
+            return true;
+        }
+    }
     PageFile::LoadResult loaded = PageFile::Load(path);
     if (!loaded.Ok()) {
         ReportError_(loaded.Error);
@@ -224,6 +238,15 @@ bool ReportPreview::LoadFrom(const QString& path) {
     Current_ = 0;
     ShowPage(1);
     return true;
+}
+
+bool ReportPreview::SaveScanTo(const QString& path) {
+    if (!CanSaveScan())
+        return false;
+    const Outcome saved = ScanFiles_.Save(path);
+    if (!saved.Ok())
+        ReportError_(saved.Error);
+    return saved.Ok();
 }
 
 void ReportPreview::closeEvent(QCloseEvent* event) {
@@ -350,10 +373,16 @@ void ReportPreview::SaveClick() {
     if (Building_ || Pages_.empty())
         return;
     QString chosenFilter;
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save pages"), QString(),
-        PageFileFilter() + QStringLiteral(";;") + PdfFilter(), &chosenFilter);
-    if (!path.isEmpty())
+    QString filters = PageFileFilter() + QStringLiteral(";;") + PdfFilter();
+    if (CanSaveScan())
+        filters += QStringLiteral(";;") + ScanFileFilter();
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save pages"), QString(),
+                                                      filters, &chosenFilter);
+    if (path.isEmpty())
+        return;
+    if (chosenFilter == ScanFileFilter())
+        SaveScanTo(WithSuffix(path, chosenFilter));
+    else
         SaveTo(WithSuffix(path, chosenFilter));
 }
 
@@ -362,7 +391,8 @@ void ReportPreview::LoadClick() {
         return;
     const QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Load pages"), QString(),
-                                     PageFileFilter() + QStringLiteral(";;All files (*)"));
+                                     PageFileFilter() + QStringLiteral(";;") + ScanFileFilter() +
+                                         QStringLiteral(";;All files (*)"));
     if (!path.isEmpty())
         LoadFrom(path);
 }

@@ -4,6 +4,7 @@
 #include "PageSink.h"
 #include "PageView.h"
 #include "ReportPrintSettings.h"
+#include "ScanFileHooks.h"
 #include "ui_ReportPreview.h"
 
 #include <QMainWindow>
@@ -76,9 +77,17 @@ public:
 
     // The file work behind Save and Load, reporting a failure through the error reporter.
     // SaveTo writes a PDF for a ".pdf" path and a page file otherwise, and writes nothing until
-    // every page is built. LoadFrom replaces the pages only when the whole file is good.
+    // every page is built. LoadFrom replaces the pages only when the whole file is good; a scan
+    // file (see SetScanFileHooks) replaces them by a new pass of its report.
     bool SaveTo(const QString& path);
     bool LoadFrom(const QString& path);
+
+    // Load takes scan files through `hooks.Load` too, showing their report in a new pass; Save
+    // offers a scan file through `hooks.Save` while the report's pages are shown (not loaded
+    // pages). SaveScanTo is Save's file work for it.
+    void SetScanFileHooks(ScanFileHooks hooks) { ScanFiles_ = std::move(hooks); }
+    bool CanSaveScan() const { return ScanFiles_.Save && !Loaded_; }
+    bool SaveScanTo(const QString& path);
 
     // By default failures show in a message box over the window.
     void SetErrorReporter(ErrorReporter reporter) { ReportError_ = std::move(reporter); }
@@ -120,6 +129,7 @@ private:
     ReportPrintSettings& Settings_; // owned by the caller, outlives the window
     std::function<void()> EarlierProcessEvents_;
     ErrorReporter ReportError_;
+    ScanFileHooks ScanFiles_;
     QActionGroup* ZoomGroup_;  // owned by the window
     QLabel* PageLabel_;        // owned by the status bar
     QLabel* PrintStatusLabel_; // owned by the status bar

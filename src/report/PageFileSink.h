@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AtomicFile.h"
+#include "FilePageSink.h"
 #include "Outcome.h"
 #include "PageFileWriter.h"
-#include "PageSink.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@
 // of that name stays as it was.
 //
 // Use: hand the sink to BandedReport::Run (or feed it pages), then call Finish once.
-class PageFileSink final : public PageSink {
+class PageFileSink final : public FilePageSink {
 public:
     explicit PageFileSink(const QString& path);
     ~PageFileSink() override;
@@ -26,10 +26,10 @@ public:
     // Completes the file after the last page. Fails when no page came, when a page broke the
     // format's rules (the first such reason is given) or when writing failed; the message reads
     // "Cannot save "<file>": <reason>".
-    [[nodiscard]] Outcome Finish();
+    [[nodiscard]] Outcome Finish() override;
 
     // The first failure so far, if any: a caller may stop its pass early on one.
-    bool Failed() const { return !Error_.isEmpty(); }
+    bool Failed() const override { return !Error_.isEmpty(); }
 
 private:
     bool Write(const QByteArray& bytes);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AtomicFile.h"
+#include "FilePageSink.h"
 #include "Outcome.h"
-#include "PageSink.h"
 #include "PdfExport.h"
 #include "ResolutionDevice.h"
 
@@ -44,7 +44,7 @@ class QRawFont;
 // The file appears under its name only when Finish succeeds: it is written under a temporary
 // name beside the target and renamed into place; after a failure, or without Finish, no new or
 // partial file is left and an earlier file of that name stays as it was.
-class PdfPageSink final : public PageSink {
+class PdfPageSink final : public FilePageSink {
 public:
     PdfPageSink(const QString& path, const QString& title);
     ~PdfPageSink() override;
@@ -54,10 +54,10 @@ public:
     void PageFinished(std::shared_ptr<const ReportPage> page) override;
 
     // Completes the file after the last page; fails when no page came or writing failed.
-    [[nodiscard]] Outcome Finish();
+    [[nodiscard]] Outcome Finish() override;
 
     // A failure so far: a caller may stop its pass early on one.
-    bool Failed() const { return HasFailed_.load(); }
+    bool Failed() const override { return HasFailed_.load(); }
 
 private:
     struct FontUse;

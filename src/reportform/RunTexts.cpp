@@ -21,8 +21,9 @@ void SetRunTexts(TFormReport& report, const TDirEntry& root, const RunTextValues
     report.QRLabelSize.SetHeightPixels(1);
     report.QRLabelSize.SetFont(values.NormalFont);
     report.QRLabelCaption.SetCaption(values.Caption);
-    report.QRLabelDate.SetCaption(values.Date ? Text(ListingTexts::DateLine(QDate::currentDate()))
-                                              : QString());
+    report.QRLabelDate.SetCaption(
+        values.Date ? Text(ListingTexts::DateLine(QDate::currentDate(), values.Scanned))
+                    : QString());
     if (values.Summary) {
         report.QRLabelSummary.SetCaption(
             Text(ListingTexts::SizeSummary(root, report.Lines().DecimalSeparator())));

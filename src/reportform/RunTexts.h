@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListingSettings.h"
+#include "ListingTexts.h"
 
 #include <QFont>
 #include <QString>
@@ -15,6 +16,8 @@ struct RunTextValues {
     QString Caption;
     bool Date = ListingSettings().Date;
     bool Summary = ListingSettings().Summary;
+    std::optional<ListingTexts::ScannedOn> Scanned =
+        std::nullopt; // for a tree read from a scan file
 };
 
 // Sets the report's column count, the size label's font, the caption, the date line and the two

@@ -24,5 +24,12 @@ struct ScanMetadata {
     bool DirectoryTotals = false;        // the export put subtree totals and "items" on directories
 };
 
+class ScanControl;
+
 // The name of this machine, for a scan file made here.
 std::string ThisHostName();
+
+// Puts the unreadable directories of the scan that `control` watched into `metadata`, in byte
+// order: every one when the control was made to keep them all (ScanControl::UnreadablePaths::All),
+// as a scan that writes a scan file does.
+void RecordUnreadable(ScanMetadata& metadata, const ScanControl& control);

@@ -25,28 +25,29 @@ QString Describe(const CommandLineOptions& o) {
     const auto font = [](const CommandLineOptions::FontChoice& f) {
         return QStringLiteral("%1,%2").arg(f.Family).arg(f.Points);
     };
-    return QStringLiteral("mode %1 dir [%2] out [%3] load [%4] caption [%5] columns %6 tab %7 "
+    return QStringLiteral("export [%1] import [%2] ").arg(Hex(o.ExportPath), Hex(o.ImportPath)) +
+           QStringLiteral("mode %1 dir [%2] out [%3] load [%4] caption [%5] columns %6 tab %7 "
                           "depth %8 font [%9] special [%10] landscape %11 switches %12 fold %13")
-        .arg(int(o.Mode))
-        .arg(Hex(o.Dir), Hex(o.OutputPath), Hex(o.LoadPath), o.Caption)
-        .arg(o.Columns)
-        .arg(o.Tab)
-        .arg(o.FontDepth)
-        .arg(font(o.NormalFont), font(o.SpecialFont))
-        .arg(o.Landscape)
-        .arg(QStringLiteral("%1%2%3%4%5%6%7%8")
-                 .arg(o.Root)
-                 .arg(o.Date)
-                 .arg(o.Summary)
-                 .arg(o.FileCount)
-                 .arg(o.Size)
-                 .arg(o.TotalFiles)
-                 .arg(o.TotalSize)
-                 .arg(o.SubdirCount))
-        .arg(QStringLiteral("%1/%2/%3")
-                 .arg(o.Fold.MaxLevels)
-                 .arg(o.Fold.MinSize)
-                 .arg(int(o.Fold.SiblingOrder)));
+               .arg(int(o.Mode))
+               .arg(Hex(o.Dir), Hex(o.OutputPath), Hex(o.LoadPath), o.Caption)
+               .arg(o.Columns)
+               .arg(o.Tab)
+               .arg(o.FontDepth)
+               .arg(font(o.NormalFont), font(o.SpecialFont))
+               .arg(o.Landscape)
+               .arg(QStringLiteral("%1%2%3%4%5%6%7%8")
+                        .arg(o.Root)
+                        .arg(o.Date)
+                        .arg(o.Summary)
+                        .arg(o.FileCount)
+                        .arg(o.Size)
+                        .arg(o.TotalFiles)
+                        .arg(o.TotalSize)
+                        .arg(o.SubdirCount))
+               .arg(QStringLiteral("%1/%2/%3")
+                        .arg(o.Fold.MaxLevels)
+                        .arg(o.Fold.MinSize)
+                        .arg(int(o.Fold.SiblingOrder)));
 }
 
 CommandLineOptions Listing(CommandLineOptions::Output mode, const char* dir) {
@@ -209,6 +210,26 @@ void CommandLineTest::acceptsGoodArguments_data() {
     loadPrint.PrinterName = QStringLiteral("q");
     QTest::newRow("load and print")
         << QByteArrayList{"--load", "kept.tarnpages", "--print", "--printer=q"} << loadPrint;
+
+    CommandLineOptions exportOnly = Listing(Output::ExportOnly, "data");
+    exportOnly.ExportPath = "s\xff.json";
+    QTest::newRow("export alone, any bytes")
+        << QByteArrayList{"data", "--export", "s\xff.json"} << exportOnly;
+    CommandLineOptions exportBeside = Listing(Output::Pdf, "data");
+    exportBeside.OutputPath = "r.pdf";
+    exportBeside.ExportPath = "s.json.zst";
+    exportBeside.Fold.MaxLevels = 2;
+    QTest::newRow("export beside a folded pdf")
+        << QByteArrayList{"--export=s.json.zst", "data", "--pdf", "r.pdf", "--max-depth", "2"}
+        << exportBeside;
+    CommandLineOptions imported = Listing(Output::Csv, "");
+    imported.ImportPath = "s.ncdu";
+    QTest::newRow("import") << QByteArrayList{"--import", "s.ncdu", "--csv"} << imported;
+    CommandLineOptions reExport = Listing(Output::ExportOnly, "");
+    reExport.ImportPath = "s.ncdu";
+    reExport.ExportPath = "s.json";
+    QTest::newRow("import to export")
+        << QByteArrayList{"--import", "s.ncdu", "--export", "s.json"} << reExport;
 }
 
 void CommandLineTest::acceptsGoodArguments() {
@@ -343,6 +364,25 @@ void CommandLineTest::refusesBadArguments_data() {
     QTest::newRow("load with print and pdf")
         << QByteArrayList{"--load", "k", "--print", "--pdf", "o"}
         << QStringLiteral("--load FILE needs --pdf FILE or --print");
+
+    QTest::newRow("two outputs beside export")
+        << QByteArrayList{"data", "--text", "--csv", "--export", "s"} << chooseOne;
+    QTest::newRow("import with DIR") << QByteArrayList{"--import", "s", "data", "--text"}
+                                     << QStringLiteral("--import FILE takes no DIR");
+    QTest::newRow("import without output") << QByteArrayList{"--import", "s"} << chooseOne;
+    QTest::newRow("export with load")
+        << QByteArrayList{"--load", "k", "--pdf", "o", "--export", "s"}
+        << QStringLiteral("--export cannot be used with --load");
+    QTest::newRow("import with load")
+        << QByteArrayList{"--load", "k", "--pdf", "o", "--import", "s"}
+        << QStringLiteral("--import cannot be used with --load");
+    QTest::newRow("export with an empty name")
+        << QByteArrayList{"data", "--export", ""} << QStringLiteral("--export needs a file name");
+    QTest::newRow("report option with export alone")
+        << QByteArrayList{"data", "--export", "s", "--max-depth", "2"}
+        << QStringLiteral("--max-depth does not apply to --export alone");
+    QTest::newRow("export over the pdf") << QByteArrayList{"data", "--pdf", "x", "--export", "x"}
+                                         << QStringLiteral("--export and --pdf name the same file");
 }
 
 void CommandLineTest::refusesBadArguments() {

@@ -76,6 +76,10 @@ enum class Ending { EscapeKey, CloseButton, ApplicationQuits };
 
 Q_DECLARE_METATYPE(Ending)
 
+// What a scan-file hook answers to a Load.
+enum class ScanAnswer { NotAScan, Loaded, Failed };
+Q_DECLARE_METATYPE(ScanAnswer)
+
 class ReportPreviewTest : public QObject {
     Q_OBJECT
 
@@ -103,6 +107,9 @@ private slots:
     void regenerateDuringAPassStartsItAgain();
     void regenerateDuringAPrintFollowsIt();
     void ownWidgetsGetAToolBarRowOfTheirOwn();
+    void loadAsksTheScanFileHookFirst_data();
+    void loadAsksTheScanFileHookFirst();
+    void scanFileSavedOnlyForTheRunsPages();
 };
 
 void ReportPreviewTest::initTestCase() {
@@ -596,6 +603,87 @@ void ReportPreviewTest::ownWidgetsGetAToolBarRowOfTheirOwn() {
     QVERIFY(window.ui.OwnToolBar->y() >= window.ui.ToolBar->geometry().bottom());
     QVERIFY(window.ui.OwnToolBar->geometry().contains(
         second->geometry().translated(window.ui.OwnToolBar->pos())));
+}
+
+// The owner's hook is asked first: a scan file it loads is shown as a new pass of the report, a
+// failed one changes nothing, and anything else is read as a page file.
+void ReportPreviewTest::loadAsksTheScanFileHookFirst_data() {
+    QTest::addColumn<ScanAnswer>("answer");
+    QTest::newRow("a page file") << ScanAnswer::NotAScan;
+    QTest::newRow("a scan file") << ScanAnswer::Loaded;
+    QTest::newRow("a bad scan file") << ScanAnswer::Failed;
+}
+
+void ReportPreviewTest::loadAsksTheScanFileHookFirst() {
+    QFETCH(ScanAnswer, answer);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("some.file"));
+    {
+        SampleReport other(10);
+        ReportPrintSettings settings;
+        ReportPreview saver(other.Report, settings);
+        saver.Build();
+        QVERIFY(saver.SaveTo(path));
+    }
+    BuiltPreview preview;
+    ReportPreview& window = preview.Window;
+    const ReportPreview::PageList before = window.Pages();
+    QVERIFY(before.size() > 1);
+    QStringList asked;
+    window.SetScanFileHooks({[&](const QString& file) -> std::optional<Outcome> {
+                                 asked << file;
+                                 switch (answer) {
+                                 case ScanAnswer::NotAScan:
+                                     return std::nullopt;
+                                 case ScanAnswer::Loaded:
+                                     preview.Sample.Lines = 10; // the loaded tree's report
+                                     return Outcome::Done();
+                                 case ScanAnswer::Failed:
+                                     break;
+                                 }
+                                 return Outcome::Failed(QStringLiteral("bad (at byte 3)"));
+                             },
+                             {}});
+
+    QCOMPARE(window.LoadFrom(path), answer != ScanAnswer::Failed);
+
+    QCOMPARE(asked, QStringList{path});
+    QCOMPARE(window.ShowsLoadedPages(), answer == ScanAnswer::NotAScan);
+    QCOMPARE(preview.Errors, answer == ScanAnswer::Failed
+                                 ? QStringList{QStringLiteral("bad (at byte 3)")}
+                                 : QStringList());
+    QCOMPARE(window.Pages() == before, answer == ScanAnswer::Failed);
+    if (answer != ScanAnswer::Failed)
+        QCOMPARE(window.PageCount(), 1);
+}
+
+void ReportPreviewTest::scanFileSavedOnlyForTheRunsPages() {
+    QTemporaryDir dir;
+    const QString pages = dir.filePath(QStringLiteral("listing.tarnpages"));
+    BuiltPreview preview;
+    ReportPreview& window = preview.Window;
+    QVERIFY(!window.CanSaveScan()); // no hook: no tree lent
+    QStringList saved;
+    bool fail = false;
+    window.SetScanFileHooks({{}, [&](const QString& file) {
+                                 saved << file;
+                                 return fail ? Outcome::Failed(QStringLiteral("disk full"))
+                                             : Outcome::Done();
+                             }});
+    QVERIFY(window.CanSaveScan());
+    QVERIFY(window.SaveScanTo(QStringLiteral("a.tarnscan.json")));
+    fail = true;
+    QVERIFY(!window.SaveScanTo(QStringLiteral("b.tarnscan.json")));
+    QCOMPARE(saved,
+             (QStringList{QStringLiteral("a.tarnscan.json"), QStringLiteral("b.tarnscan.json")}));
+    QCOMPARE(preview.Errors, QStringList{QStringLiteral("disk full")});
+
+    // Loaded pages hold no tree: the run's tree is not theirs to save.
+    QVERIFY(window.SaveTo(pages));
+    QVERIFY(window.LoadFrom(pages));
+    QVERIFY(!window.CanSaveScan());
+    QVERIFY(!window.SaveScanTo(QStringLiteral("c.tarnscan.json")));
+    QCOMPARE(saved.size(), 2);
 }
 
 QTEST_MAIN(ReportPreviewTest)
