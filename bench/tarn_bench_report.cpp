@@ -14,8 +14,8 @@
 #include "CommandLineOptions.h"
 #include "DirTree.h"
 #include "FirstPageClock.h"
-#include "FoldedWalk.h"
 #include "FixedListingOptions.h"
+#include "FoldedWalk.h"
 #include "GeneratedTreeEnumerator.h"
 #include "MachineLoad.h"
 #include "PdfPageSink.h"
@@ -203,8 +203,8 @@ bool RaceSize(std::int64_t lines, int rounds, const QString& folder, ResultTable
         PdfPageSink sink(pdfPath, "tarn");
         if (qr.Run(sink) != BandedReport::PassResult::Completed)
             return std::string("the report pass did not complete");
-        const PdfExport::Result written = sink.Finish();
-        if (!written.Ok)
+        const Outcome written = sink.Finish();
+        if (!written.Ok())
             return written.Error.toStdString();
         return std::nullopt;
     });
@@ -278,8 +278,9 @@ bool RaceFolded(std::int64_t dirs, int rounds, ResultTable& table) {
         std::size_t Pages = 0;
         std::int64_t Lines = 0;
     };
-    std::vector<Rule> rules{{"folded pass, 3 levels", {3, 0}, {}, {}, 0},
-                            {"folded pass, under 1mb hidden", {0, std::int64_t{1} << 20}, {}, {}, 0}};
+    std::vector<Rule> rules{
+        {"folded pass, 3 levels", {3, 0}, {}, {}, 0},
+        {"folded pass, under 1mb hidden", {0, std::int64_t{1} << 20}, {}, {}, 0}};
     TimingSamples scan;
     bool ok = true;
     using Clock = std::chrono::steady_clock;

@@ -7,31 +7,31 @@
 #include <QToolButton>
 
 DirectoryEdit::DirectoryEdit(QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), browse_(new QToolButton(this)) {
+    : QWidget(parent), Edit_(new QLineEdit(this)), Browse_(new QToolButton(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(edit_);
-    layout->addWidget(browse_);
-    browse_->setText(QStringLiteral("..."));
-    browse_->setToolTip(tr("browse for a folder"));
-    browse_->setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(edit_);
-    connect(browse_, &QToolButton::clicked, this, &DirectoryEdit::Browse);
+    layout->addWidget(Edit_);
+    layout->addWidget(Browse_);
+    Browse_->setText(QStringLiteral("..."));
+    Browse_->setToolTip(tr("browse for a folder"));
+    Browse_->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(Edit_);
+    connect(Browse_, &QToolButton::clicked, this, &DirectoryEdit::Browse);
 }
 
 QString DirectoryEdit::text() const {
-    return edit_->text();
+    return Edit_->text();
 }
 
 void DirectoryEdit::setText(const QString& text) {
-    edit_->setText(text);
+    Edit_->setText(text);
 }
 
 void DirectoryEdit::Browse() {
-    const QString typed = edit_->text();
+    const QString typed = Edit_->text();
     const QString start = QFileInfo(typed).isDir() ? typed : QString();
     const QString chosen = QFileDialog::getExistingDirectory(this, tr("starting directory"), start);
     if (!chosen.isEmpty())
-        edit_->setText(chosen);
+        Edit_->setText(chosen);
 }

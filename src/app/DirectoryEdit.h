@@ -14,11 +14,11 @@ public:
 
     QString text() const;
     void setText(const QString& text);
-    QLineEdit* lineEdit() const { return edit_; }
+    QLineEdit* lineEdit() const { return Edit_; }
 
 private:
     void Browse();
 
-    QLineEdit* edit_;
-    QToolButton* browse_;
+    QLineEdit* Edit_;
+    QToolButton* Browse_;
 };

@@ -8,9 +8,9 @@
 namespace {
 
 // The thresholds of the "hide below" items after "nothing", in their order.
-constexpr std::array<std::int64_t, 6> kThresholds{std::int64_t{1} << 10,  std::int64_t{1} << 20,
-                                                  std::int64_t{10} << 20, std::int64_t{100} << 20,
-                                                  std::int64_t{1} << 30,  std::int64_t{10} << 30};
+constexpr std::array<std::int64_t, 6> Thresholds{std::int64_t{1} << 10,  std::int64_t{1} << 20,
+                                                 std::int64_t{10} << 20, std::int64_t{100} << 20,
+                                                 std::int64_t{1} << 30,  std::int64_t{10} << 30};
 
 // Each item carries its value, so that reading and showing rules need no parallel tables.
 void SetItemValues(QComboBox& box, const std::function<QVariant(int item)>& value) {
@@ -29,7 +29,7 @@ FoldControls::FoldControls(const FoldRules& rules, QWidget* parent) : QWidget(pa
     // "all" is 0 levels, then 1 to 16.
     SetItemValues(*ui.LevelsBox, [](int item) { return QVariant(item); });
     SetItemValues(*ui.HideBelowBox, [](int item) {
-        return QVariant(qint64(item == 0 ? 0 : kThresholds[static_cast<std::size_t>(item - 1)]));
+        return QVariant(qint64(item == 0 ? 0 : Thresholds[static_cast<std::size_t>(item - 1)]));
     });
     SetItemValues(*ui.OrderBox, [](int item) {
         return QVariant(int(item == 0 ? FoldRules::Order::ByName : FoldRules::Order::BySize));

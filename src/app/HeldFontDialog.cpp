@@ -2,14 +2,16 @@
 
 #include <QFontDialog>
 
-HeldFontDialog::HeldFontDialog() : font_(QStringLiteral("Arial"), 8) {}
+#include <utility>
+
+HeldFontDialog::HeldFontDialog(QFont font) : Font_(std::move(font)) {}
 
 void HeldFontDialog::Execute(QWidget* parent) {
     bool ok = false;
     // Scalable fonts only: what prints at any size, as the printer's outline fonts do.
     const QFont chosen =
-        QFontDialog::getFont(&ok, font_, parent, QString(),
+        QFontDialog::getFont(&ok, Font_, parent, QString(),
                              QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
     if (ok)
-        font_ = chosen;
+        Font_ = chosen;
 }

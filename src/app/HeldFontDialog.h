@@ -8,11 +8,11 @@ class QWidget;
 // it with the user's choice, Cancel leaves it as it was.
 class HeldFontDialog {
 public:
-    HeldFontDialog();
+    explicit HeldFontDialog(QFont font);
 
-    const QFont& font() const { return font_; }
+    const QFont& font() const { return Font_; }
     void Execute(QWidget* parent);
 
 private:
-    QFont font_;
+    QFont Font_;
 };

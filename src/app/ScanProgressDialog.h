@@ -17,7 +17,7 @@ class ScanProgressDialog : public QDialog {
 public:
     using SizeText = std::function<QString(std::int64_t bytes)>;
 
-    static constexpr int kRefreshMs = 200;
+    static constexpr int RefreshMs = 200;
 
     // `path`: the starting path as typed. `control` outlives the dialog.
     ScanProgressDialog(const QString& path, ScanControl& control, SizeText sizeText,
@@ -37,8 +37,8 @@ private:
     void ShowCounts();
     void ShowPath();
 
-    QString path_;
-    ScanControl& control_;
-    SizeText sizeText_;
-    QTimer refresh_;
+    QString Path_;
+    ScanControl& Control_;
+    SizeText SizeText_;
+    QTimer Refresh_;
 };

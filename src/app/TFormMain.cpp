@@ -1,5 +1,6 @@
 #include "TFormMain.h"
 
+#include "FixedListingOptions.h"
 #include "FoldControls.h"
 #include "ReportPreview.h"
 #include "RunTexts.h"
@@ -39,21 +40,21 @@ public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { Restore(); }
     void Restore() {
-        if (active_)
+        if (Active_)
             QApplication::restoreOverrideCursor();
-        active_ = false;
+        Active_ = false;
     }
 
 private:
-    bool active_ = true;
+    bool Active_ = true;
 };
 
 // A scan shorter than this shows nothing new: the window just stays busy.
-constexpr int kProgressDelayMs = 500;
+constexpr int ProgressDelayMs = 500;
 // The code that ends one round of the run's wait: the scan has finished, or the progress window
 // has opened or closed, so the wait goes on under other input rules. Any other code is the
 // application's own exit.
-constexpr int kWaitAgain = 1;
+constexpr int WaitAgain = 1;
 
 void ScanFileSystem(DirTree& tree, const std::string& path, ScanControl& control) {
     tree.BuildTree(path, 0, &control);
@@ -65,42 +66,42 @@ void ScanFileSystem(DirTree& tree, const std::string& path, ScanControl& control
 class ScanThread {
 public:
     ScanThread(ScanControl& control, QEventLoop& wait, std::function<void()> scan)
-        : control_(control), thread_([this, &wait, scan = std::move(scan)] {
+        : Control_(control), Thread_([this, &wait, scan = std::move(scan)] {
               try {
                   scan();
               } catch (...) { // exhausted memory: rethrown on the GUI thread by Join
-                  failure_ = std::current_exception();
+                  Failure_ = std::current_exception();
               }
-              finished_ = true;
+              Finished_ = true;
               QMetaObject::invokeMethod(
-                  &wait, [&wait] { wait.exit(kWaitAgain); }, Qt::QueuedConnection);
+                  &wait, [&wait] { wait.exit(WaitAgain); }, Qt::QueuedConnection);
           }) {}
     ScanThread(const ScanThread&) = delete;
     ScanThread& operator=(const ScanThread&) = delete;
     ~ScanThread() {
-        if (thread_.joinable()) {
-            control_.Cancel();
-            thread_.join();
+        if (Thread_.joinable()) {
+            Control_.Cancel();
+            Thread_.join();
         }
     }
 
-    bool Finished() const { return finished_; }
+    bool Finished() const { return Finished_; }
 
     // Cancels the scan unless it has finished, waits for the thread and rethrows what the scan
     // threw.
     void Join() {
-        if (!finished_)
-            control_.Cancel();
-        thread_.join();
-        if (failure_)
-            std::rethrow_exception(failure_);
+        if (!Finished_)
+            Control_.Cancel();
+        Thread_.join();
+        if (Failure_)
+            std::rethrow_exception(Failure_);
     }
 
 private:
-    ScanControl& control_;
-    std::atomic<bool> finished_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_; // last: it starts once the members it uses exist
+    ScanControl& Control_;
+    std::atomic<bool> Finished_ = false;
+    std::exception_ptr Failure_;
+    std::thread Thread_; // last: it starts once the members it uses exist
 };
 
 // Waits until the scan has finished (or, once cancelled, stopped) or the program is ending. For
@@ -108,16 +109,16 @@ private:
 // opens, application-modal, so that only it takes input. Once it has closed (Cancel), no input
 // again until the workers have stopped.
 void WaitForScan(QEventLoop& wait, const ScanThread& scan, ScanProgressDialog& progress) {
-    QTimer::singleShot(kProgressDelayMs, &progress, [&] {
+    QTimer::singleShot(ProgressDelayMs, &progress, [&] {
         if (!scan.Finished())
             progress.show();
-        wait.exit(kWaitAgain);
+        wait.exit(WaitAgain);
     });
-    QObject::connect(&progress, &QDialog::finished, &wait, [&wait] { wait.exit(kWaitAgain); });
+    QObject::connect(&progress, &QDialog::finished, &wait, [&wait] { wait.exit(WaitAgain); });
     while (!scan.Finished()) {
         const QEventLoop::ProcessEventsFlag input =
             progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        if (wait.exec(input) != kWaitAgain)
+        if (wait.exec(input) != WaitAgain)
             return;
     }
 }
@@ -128,6 +129,8 @@ TFormMain::TFormMain(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
+      FontDialogNormal_(FixedListingOptions::FontOf(ListingSettings().NormalFont)),
+      FontDialogSpecial_(FixedListingOptions::FontOf(ListingSettings().SpecialFont)),
       BuildTree(ScanFileSystem) {
     setFont(WindowFont());
     ui.setupUi(this);
@@ -135,6 +138,7 @@ TFormMain::TFormMain(QWidget* parent)
     setFixedSize(342, 386);
     ui.Dir->setText(QStringLiteral("/"));
     ConnectHandlers();
+    SetControls(ListingSettings());
     FormCreate();
 }
 
@@ -164,6 +168,24 @@ void TFormMain::ConnectHandlers() {
 void TFormMain::SetFontDepth(std::int16_t value) {
     FontDepth_ = std::clamp<std::int16_t>(value, 0, 16);
     ui.LabelFontDepth->setText(QString::number(FontDepth_));
+}
+
+void TFormMain::SetControls(const ListingSettings& settings) {
+    ui.EditCaption->setText(settings.Caption);
+    ui.TrackBarColumns->setValue(settings.Columns);
+    ui.LabelColV->setText(QString::number(settings.Columns));
+    ui.TrackBarTab->setValue(settings.Tab);
+    ui.LabelTabV->setText(QString::number(settings.Tab));
+    SetFontDepth(static_cast<std::int16_t>(settings.FontDepth));
+    ui.CBroot->setChecked(settings.Root);
+    ui.CBdate->setChecked(settings.Date);
+    ui.CBsummary->setChecked(settings.Summary);
+    ui.CBfc->setChecked(settings.FileCount);
+    ui.CBhd->setChecked(settings.Size);
+    ui.CBtfc->setChecked(settings.TotalFiles);
+    ui.CBthd->setChecked(settings.TotalSize);
+    ui.CBsdc->setChecked(settings.SubdirCount);
+    CBthdClick();
 }
 
 void TFormMain::UpDown1Click(UpDownArrows::Button button) {

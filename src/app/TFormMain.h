@@ -3,6 +3,7 @@
 #include "DirTree.h"
 #include "HeldFontDialog.h"
 #include "ListingOptions.h"
+#include "ListingSettings.h"
 #include "ReportPrintSettings.h"
 #include "UpDownArrows.h"
 #include "ui_TFormMain.h"
@@ -40,6 +41,8 @@ public:
     TreeBuilder BuildTree;
 
     void SetFontDepth(std::int16_t value);
+    // Sets every listing control to `settings` (construction sets the defaults).
+    void SetControls(const ListingSettings& settings);
     void ButtonGoClick();
     void ButtonExitClick();
     void UpDown1Click(UpDownArrows::Button button);

@@ -13,13 +13,13 @@ public:
 
     explicit UpDownArrows(QWidget* parent = nullptr);
 
-    QToolButton* upButton() const { return up_; }
-    QToolButton* downButton() const { return down_; }
+    QToolButton* upButton() const { return Up_; }
+    QToolButton* downButton() const { return Down_; }
 
 signals:
     void clicked(UpDownArrows::Button button);
 
 private:
-    QToolButton* up_;
-    QToolButton* down_;
+    QToolButton* Up_;
+    QToolButton* Down_;
 };

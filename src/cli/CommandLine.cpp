@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Outcome.h"
 #include "TarnVersion.h"
 
 #include <QFile>
@@ -12,24 +13,24 @@ namespace {
 
 using Output = CommandLineOptions::Output;
 
-constexpr double kMaxFontPoints = 1000;
-constexpr int kMaxNumberDigits = 6;
-constexpr std::size_t kHelpColumn = 27; // where the help texts of --help begin
+constexpr double MaxFontPoints = 1000;
+constexpr int MaxNumberDigits = 6;
+constexpr std::size_t HelpColumn = 27; // where the help texts of --help begin
 
 // What an option does when it is given.
 enum class Effect : std::uint8_t {
-    Help,    // answer with the help text
-    Version, // answer with the version
-    Output,  // chooses the output (and, with a value, its file)
-    Load,    // takes the pages from a page file
-    Printer, // names the printer of --print
-    Caption, // sets the caption
-    Number,  // sets a whole number within a range
-    Font,    // sets a font, "FAMILY,POINTS"
-    Switch,  // sets a flag
-    Levels,  // sets the folding's levels, a whole number within a range
+    Help,      // answer with the help text
+    Version,   // answer with the version
+    Output,    // chooses the output (and, with a value, its file)
+    Load,      // takes the pages from a page file
+    Printer,   // names the printer of --print
+    Caption,   // sets the caption
+    Number,    // sets a whole number within a range
+    Font,      // sets a font, "FAMILY,POINTS"
+    Switch,    // sets a flag
+    Levels,    // sets the folding's levels, a whole number within a range
     Threshold, // sets the folding's size threshold
-    Order,   // sets the order of siblings
+    Order,     // sets the order of siblings
 };
 
 enum class Group : std::uint8_t { Output, Report, Fold, Other };
@@ -114,7 +115,7 @@ constexpr OptionSpec FoldOption(std::string_view name, std::string_view valueNam
     return option;
 }
 
-constexpr int kMaxLevels = 999999;
+constexpr int MaxLevels = 999999;
 
 constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect effect,
                                   std::string_view help) {
@@ -126,7 +127,7 @@ constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect 
 // Every option, in the order of --help. The output options come in the order in which a command
 // line with several of them names them in its message; the report options in the order in
 // which the first one given is named when they do not apply.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSpec Options[] = {
     OutputOption("pdf", "FILE", Output::Pdf, "the report as a PDF file of A4 pages"),
     OutputOption("text", {}, Output::Text, "the listing as plain text on standard output"),
     OutputOption("csv", {}, Output::Csv, "the scanned tree as CSV on standard output"),
@@ -167,7 +168,7 @@ constexpr OptionSpec kOptions[] = {
     AnswerOption("version", 0, Effect::Version, "show the version and exit"),
 };
 
-constexpr std::size_t kOptionCount = std::size(kOptions);
+constexpr std::size_t OptionCount = std::size(Options);
 
 // An argument as a text for messages and for the texts it sets: decoded, with a replacement
 // character for each byte that is not part of the encoding.
@@ -181,15 +182,15 @@ QString Dashed(const OptionSpec& option) {
 
 // The arguments sorted out: the last value of each option given, and the positional arguments.
 struct Arguments {
-    std::optional<std::string> Values[kOptionCount]; // "" for an option without a value
+    std::optional<std::string> Values[OptionCount]; // "" for an option without a value
     std::vector<std::string> Positional;
 
-    bool IsSet(const OptionSpec& option) const { return Values[&option - kOptions].has_value(); }
-    const std::string& Value(const OptionSpec& option) const { return *Values[&option - kOptions]; }
+    bool IsSet(const OptionSpec& option) const { return Values[&option - Options].has_value(); }
+    const std::string& Value(const OptionSpec& option) const { return *Values[&option - Options]; }
 };
 
 const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Name == name)
             return &option;
     }
@@ -197,7 +198,7 @@ const OptionSpec* FindLong(std::string_view name) {
 }
 
 const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Short != 0 && option.Short == name)
             return &option;
     }
@@ -215,8 +216,8 @@ QString MissingValue(std::string_view dashedName) {
 // Sorts the arguments into options and positional arguments, every one as the bytes given.
 // Long options take their value as "--name=value" or as the next argument, whatever it holds;
 // "-h" style short options may be run together; "--" ends the options; "-" is positional.
-// Returns the first problem, or an empty text.
-QString Split(const std::vector<std::string>& arguments, Arguments& split) {
+// Answers the first problem, or done.
+Outcome Split(const std::vector<std::string>& arguments, Arguments& split) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -239,40 +240,41 @@ QString Split(const std::vector<std::string>& arguments, Arguments& split) {
             const std::string_view name = body.substr(0, equals);
             const OptionSpec* option = FindLong(name);
             if (option == nullptr)
-                return UnknownOption(name);
-            std::optional<std::string>& value = split.Values[option - kOptions];
+                return Outcome::Failed(UnknownOption(name));
+            std::optional<std::string>& value = split.Values[option - Options];
             if (!option->TakesValue()) {
                 if (equals != std::string_view::npos)
-                    return QStringLiteral("Unexpected value after '--%1'").arg(Display(name));
+                    return Outcome::Failed(
+                        QStringLiteral("Unexpected value after '--%1'").arg(Display(name)));
                 value = std::string();
             } else if (equals != std::string_view::npos) {
                 value = std::string(body.substr(equals + 1));
             } else if (!(value = takeNext())) {
-                return MissingValue(argument);
+                return Outcome::Failed(MissingValue(argument));
             }
             continue;
         }
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const OptionSpec* option = FindShort(argument[at]);
             if (option == nullptr)
-                return UnknownOption(argument.substr(at, 1));
-            std::optional<std::string>& value = split.Values[option - kOptions];
+                return Outcome::Failed(UnknownOption(argument.substr(at, 1)));
+            std::optional<std::string>& value = split.Values[option - Options];
             if (!option->TakesValue()) {
                 value = std::string();
             } else if (at + 1 < argument.size()) {
                 value = std::string(argument.substr(at + 1));
                 break;
             } else if (!(value = takeNext())) {
-                return MissingValue(std::string{'-', argument[at]});
+                return Outcome::Failed(MissingValue(std::string{'-', argument[at]}));
             }
         }
     }
-    return {};
+    return Outcome::Done();
 }
 
 // A whole number within [low, high], written as plain digits.
 std::optional<int> RangedNumber(std::string_view text, int low, int high) {
-    if (text.empty() || text.size() > kMaxNumberDigits)
+    if (text.empty() || text.size() > MaxNumberDigits)
         return std::nullopt;
     int value = 0;
     for (const char c : text) {
@@ -293,7 +295,7 @@ std::optional<CommandLineOptions::FontChoice> FontFromText(const QString& text) 
     const QString family = text.left(comma).trimmed();
     bool ok = false;
     const double points = text.mid(comma + 1).trimmed().toDouble(&ok);
-    if (family.isEmpty() || !ok || !std::isfinite(points) || points <= 0 || points > kMaxFontPoints)
+    if (family.isEmpty() || !ok || !std::isfinite(points) || points <= 0 || points > MaxFontPoints)
         return std::nullopt;
     return CommandLineOptions::FontChoice{family, points};
 }
@@ -302,8 +304,8 @@ CommandLine::Parsed Failure(const QString& message) {
     return {CommandLine::Action::Error, {}, message};
 }
 
-// Sets what one report option given says; returns the problem with its value, or an empty text.
-QString ApplyReportOption(const OptionSpec& option, const std::string& value,
+// Sets what one report option given says; answers the problem with its value, or done.
+Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
                           CommandLineOptions& options) {
     switch (option.Does) {
     case Effect::Caption:
@@ -314,49 +316,51 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
             options.*option.Number = *number;
             break;
         }
-        return QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
-            .arg(Dashed(option))
-            .arg(option.Low)
-            .arg(option.High)
-            .arg(Display(value));
+        return Outcome::Failed(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                                   .arg(Dashed(option))
+                                   .arg(option.Low)
+                                   .arg(option.High)
+                                   .arg(Display(value)));
     case Effect::Font:
         if (const auto font = FontFromText(Display(value))) {
             options.*option.Font = *font;
             break;
         }
-        return QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
-                              "points, not \"%3\"")
-            .arg(Dashed(option))
-            .arg(kMaxFontPoints)
-            .arg(Display(value));
+        return Outcome::Failed(
+            QStringLiteral("%1 takes \"FAMILY,POINTS\" with more than 0 and at most %2 "
+                           "points, not \"%3\"")
+                .arg(Dashed(option))
+                .arg(MaxFontPoints)
+                .arg(Display(value)));
     case Effect::Switch:
         options.*option.Flag = option.FlagValue;
         break;
     case Effect::Levels:
-        if (const std::optional<int> levels = RangedNumber(value, 1, kMaxLevels)) {
+        if (const std::optional<int> levels = RangedNumber(value, 1, MaxLevels)) {
             options.Fold.MaxLevels = *levels;
             break;
         }
-        return QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
-            .arg(Dashed(option))
-            .arg(kMaxLevels)
-            .arg(Display(value));
+        return Outcome::Failed(QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
+                                   .arg(Dashed(option))
+                                   .arg(MaxLevels)
+                                   .arg(Display(value)));
     case Effect::Threshold:
         if (const std::optional<std::int64_t> bytes = ParseSizeThreshold(value)) {
             options.Fold.MinSize = *bytes;
             break;
         }
-        return QStringLiteral("%1 takes a size in bytes, or a number with the suffix k, m, g or "
-                              "t (100m), not \"%2\"")
-            .arg(Dashed(option), Display(value));
+        return Outcome::Failed(
+            QStringLiteral("%1 takes a size in bytes, or a number with the suffix k, m, g or "
+                           "t (100m), not \"%2\"")
+                .arg(Dashed(option), Display(value)));
     case Effect::Order:
         if (value == "name" || value == "size") {
             options.Fold.SiblingOrder =
                 value == "size" ? FoldRules::Order::BySize : FoldRules::Order::ByName;
             break;
         }
-        return QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
-            .arg(Dashed(option), Display(value));
+        return Outcome::Failed(QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
+                                   .arg(Dashed(option), Display(value)));
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
@@ -364,27 +368,27 @@ QString ApplyReportOption(const OptionSpec& option, const std::string& value,
     case Effect::Printer:
         break;
     }
-    return {};
+    return Outcome::Done();
 }
 
 // Reads every report option given, in the table's order (for --csv and --json only those that
-// shape the tree too); returns the first problem, or an empty text.
-QString ReadReportOptions(const Arguments& given, CommandLineOptions& options,
+// shape the tree too); answers the first problem, or done.
+Outcome ReadReportOptions(const Arguments& given, CommandLineOptions& options,
                           bool treeOnly = false) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (!option.ShapesReport() || !given.IsSet(option) || (treeOnly && !option.ShapesTree))
             continue;
-        if (const QString problem = ApplyReportOption(option, given.Value(option), options);
-            !problem.isEmpty())
+        if (const Outcome problem = ApplyReportOption(option, given.Value(option), options);
+            !problem.Ok())
             return problem;
     }
-    return {};
+    return Outcome::Done();
 }
 
 // The first report option given, in the table's order, or nullptr; with `butTree`, the first of
 // those that do not shape --csv and --json.
 const OptionSpec* FirstReportOption(const Arguments& given, bool butTree = false) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.ShapesReport() && given.IsSet(option) && !(butTree && option.ShapesTree))
             return &option;
     }
@@ -394,7 +398,7 @@ const OptionSpec* FirstReportOption(const Arguments& given, bool butTree = false
 // The output options given, in the table's order.
 std::vector<const OptionSpec*> OutputsGiven(const Arguments& given) {
     std::vector<const OptionSpec*> outputs;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Does == Effect::Output && given.IsSet(option))
             outputs.push_back(&option);
     }
@@ -402,7 +406,7 @@ std::vector<const OptionSpec*> OutputsGiven(const Arguments& given) {
 }
 
 const OptionSpec& OptionDoing(Effect effect) {
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.Does == effect)
             return option;
     }
@@ -417,14 +421,14 @@ bool SurvivesDecoding(const std::string& path) {
 }
 
 // The file of --pdf, --save or --load, which must name something the file classes can open.
-QString ReadFilePath(const OptionSpec& option, const Arguments& given, std::string& path) {
+Outcome ReadFilePath(const OptionSpec& option, const Arguments& given, std::string& path) {
     path = given.Value(option);
     if (path.empty())
-        return Dashed(option) + QStringLiteral(" needs a file name");
+        return Outcome::Failed(Dashed(option) + QStringLiteral(" needs a file name"));
     if (!SurvivesDecoding(path))
-        return QStringLiteral("%1 needs a file name in UTF-8, not \"%2\"")
-            .arg(Dashed(option), Display(path));
-    return {};
+        return Outcome::Failed(QStringLiteral("%1 needs a file name in UTF-8, not \"%2\"")
+                                   .arg(Dashed(option), Display(path)));
+    return Outcome::Done();
 }
 
 QString ChooseOneText() {
@@ -433,16 +437,16 @@ QString ChooseOneText() {
 }
 
 // --printer, which only --print takes.
-QString ReadPrinter(const Arguments& given, CommandLineOptions& options) {
+Outcome ReadPrinter(const Arguments& given, CommandLineOptions& options) {
     const OptionSpec& printer = OptionDoing(Effect::Printer);
     if (!given.IsSet(printer))
-        return {};
+        return Outcome::Done();
     if (options.Mode != Output::Print)
-        return QStringLiteral("--printer NAME needs --print");
+        return Outcome::Failed(QStringLiteral("--printer NAME needs --print"));
     if (given.Value(printer).empty())
-        return QStringLiteral("--printer needs a printer name");
+        return Outcome::Failed(QStringLiteral("--printer needs a printer name"));
     options.PrinterName = Display(given.Value(printer));
-    return {};
+    return Outcome::Done();
 }
 
 CommandLine::Parsed ParseLoad(const Arguments& given,
@@ -452,7 +456,7 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     if (given.Value(load).empty())
         return Failure(QStringLiteral("--load needs a file name"));
     const bool pagesOnly = outputs.size() == 1 && (outputs.front()->Mode == Output::Pdf ||
-                                                    outputs.front()->Mode == Output::Print);
+                                                   outputs.front()->Mode == Output::Print);
     if (!pagesOnly)
         return Failure(
             QStringLiteral("--load FILE needs --pdf FILE or --print, and no other output"));
@@ -463,13 +467,13 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
         return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
                            .arg(Dashed(*option)));
     options.Mode = outputs.front()->Mode;
-    QString problem = ReadFilePath(load, given, options.LoadPath);
-    if (problem.isEmpty() && options.Mode == Output::Pdf)
-        problem = ReadFilePath(*outputs.front(), given, options.OutputPath);
-    if (problem.isEmpty())
-        problem = ReadPrinter(given, options);
-    if (!problem.isEmpty())
-        return Failure(problem);
+    Outcome read = ReadFilePath(load, given, options.LoadPath);
+    if (read.Ok() && options.Mode == Output::Pdf)
+        read = ReadFilePath(*outputs.front(), given, options.OutputPath);
+    if (read.Ok())
+        read = ReadPrinter(given, options);
+    if (!read.Ok())
+        return Failure(read.Error);
     return {CommandLine::Action::Run, options, {}};
 }
 
@@ -505,7 +509,7 @@ QString DefaultText(const OptionSpec& option) {
     return {};
 }
 
-// One option's lines of --help: its names and value, then its help text from kHelpColumn on, on
+// One option's lines of --help: its names and value, then its help text from HelpColumn on, on
 // a line of its own when the names reach that far.
 QString HelpLines(const OptionSpec& option) {
     QString names = QStringLiteral("  ");
@@ -516,15 +520,15 @@ QString HelpLines(const OptionSpec& option) {
     if (option.TakesValue())
         names += QLatin1Char(' ') + Display(option.ValueName);
     const QString help = Display(option.Help) + DefaultText(option);
-    if (static_cast<std::size_t>(names.size()) + 1 > kHelpColumn)
-        return names + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help +
+    if (static_cast<std::size_t>(names.size()) + 1 > HelpColumn)
+        return names + QLatin1Char('\n') + QString(HelpColumn, QLatin1Char(' ')) + help +
                QLatin1Char('\n');
-    return names.leftJustified(kHelpColumn) + help + QLatin1Char('\n');
+    return names.leftJustified(HelpColumn) + help + QLatin1Char('\n');
 }
 
 QString HelpGroup(Group group) {
     QString lines;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : Options) {
         if (option.InGroup == group)
             lines += HelpLines(option);
     }
@@ -535,8 +539,8 @@ QString HelpGroup(Group group) {
 
 CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments) {
     Arguments given;
-    if (const QString problem = Split(arguments, given); !problem.isEmpty())
-        return Failure(problem);
+    if (const Outcome split = Split(arguments, given); !split.Ok())
+        return Failure(split.Error);
     if (given.IsSet(OptionDoing(Effect::Help)))
         return {Action::Help, {}, {}};
     if (given.IsSet(OptionDoing(Effect::Version)))
@@ -552,12 +556,11 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
     CommandLineOptions options;
     options.Mode = output.Mode;
     if (output.TakesValue()) {
-        if (const QString problem = ReadFilePath(output, given, options.OutputPath);
-            !problem.isEmpty())
-            return Failure(problem);
+        if (const Outcome path = ReadFilePath(output, given, options.OutputPath); !path.Ok())
+            return Failure(path.Error);
     }
-    if (const QString problem = ReadPrinter(given, options); !problem.isEmpty())
-        return Failure(problem);
+    if (const Outcome printer = ReadPrinter(given, options); !printer.Ok())
+        return Failure(printer.Error);
     if (given.Positional.empty())
         return Failure(QStringLiteral("missing DIR, the directory to list"));
     if (given.Positional.size() > 1)
@@ -571,8 +574,8 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
             return Failure(QStringLiteral("%1 does not apply to %2: it writes the tree itself")
                                .arg(Dashed(*option), Dashed(output)));
     }
-    if (const QString problem = ReadReportOptions(given, options, treeFormat); !problem.isEmpty())
-        return Failure(problem);
+    if (const Outcome read = ReadReportOptions(given, options, treeFormat); !read.Ok())
+        return Failure(read.Error);
     return {Action::Run, options, {}};
 }
 
@@ -595,12 +598,13 @@ QString CommandLine::HelpText() {
            QStringLiteral("\n"
                           "Report options, defaults as in the window:\n") +
            HelpGroup(Group::Report) +
-           QStringLiteral("\n"
-                          "Folding, for a whole disk on a few pages: the subdirectories under\n"
-                          "--min-size are summed up in one \"(K more)\" line after their siblings.\n"
-                          "The report and --text follow all three; --csv and --json take\n"
-                          "--max-depth alone (rows below it left out, every total intact), as the\n"
-                          "other two shape only the report.\n") +
+           QStringLiteral(
+               "\n"
+               "Folding, for a whole disk on a few pages: the subdirectories under\n"
+               "--min-size are summed up in one \"(K more)\" line after their siblings.\n"
+               "The report and --text follow all three; --csv and --json take\n"
+               "--max-depth alone (rows below it left out, every total intact), as the\n"
+               "other two shape only the report.\n") +
            HelpGroup(Group::Fold) + QStringLiteral("\n") + HelpGroup(Group::Other) +
            QStringLiteral(
                "\n"

@@ -5,7 +5,6 @@
 #include "FixedListingOptions.h"
 #include "ListingLines.h"
 #include "ListingTextWriter.h"
-#include "PageFile.h"
 #include "PageOutputs.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
@@ -14,7 +13,6 @@
 #include "TreeCsvWriter.h"
 #include "TreeJsonWriter.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -30,14 +28,14 @@ namespace {
 
 using Output = CommandLineOptions::Output;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
 
 // How often the progress line is redrawn; a scan shorter than this shows none.
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+constexpr auto ProgressInterval = std::chrono::milliseconds(200);
 // Every run lays the pages out at the same resolution, whatever screen the machine has or lacks.
-constexpr int kLayoutDpi = 96;
+constexpr int LayoutDpi = 96;
 
 void PrintError(const QString& message) {
     std::cerr << "tarn: " << message.toLocal8Bit().toStdString() << '\n';
@@ -47,9 +45,9 @@ void PrintError(const QString& message) {
 int FinishStandardOutput() {
     std::cout.flush();
     if (std::cout)
-        return kExitOk;
+        return ExitOk;
     PrintError(QStringLiteral("cannot write to standard output"));
-    return kExitFailure;
+    return ExitFailure;
 }
 
 int PrintText(const QString& text) {
@@ -59,10 +57,6 @@ int PrintText(const QString& text) {
 
 std::string DecimalSeparator() {
     return QLocale::system().decimalPoint().toStdString();
-}
-
-QString FileName(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 void ScanTheFileSystem(DirTree& tree, const std::string& dir, ScanControl& control) {
@@ -102,7 +96,7 @@ void Scan(const CommandLineRun::Scanner& scan, DirTree& tree, const std::string&
     }
     TerminalProgressLine line;
     std::future<void> scanning = std::async(std::launch::async, [&] { scan(tree, dir, control); });
-    while (scanning.wait_for(kProgressInterval) != std::future_status::ready)
+    while (scanning.wait_for(ProgressInterval) != std::future_status::ready)
         line.Show(control.CountsSoFar());
     scanning.get(); // passes on what the scan threw
 }
@@ -146,18 +140,18 @@ int WithGuiApplication(const std::function<int()>& work) {
 }
 
 // The outcome of a page output: its one-line failure on standard error.
-int ExitStatus(const QString& error) {
-    if (error.isEmpty())
-        return kExitOk;
-    PrintError(error);
-    return kExitFailure;
+int ExitStatus(const Outcome& outcome) {
+    if (outcome.Ok())
+        return ExitOk;
+    PrintError(outcome.Error);
+    return ExitFailure;
 }
 
 int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
-    report.QR.SetLayoutDpi(kLayoutDpi);
+    report.QR.SetLayoutDpi(LayoutDpi);
     report.SetFoldRules(options.Fold);
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
@@ -201,29 +195,22 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
     Scan(scan, tree, options.Dir, control);
     if (tree.Root() == nullptr) {
         std::cerr << "tarn: Error accessing \"" << options.Dir << "\"\n";
-        return kExitFailure;
+        return ExitFailure;
     }
     ReportUnreadable(control);
     return WriteListing(options, tree);
 }
 
 int ConvertPageFile(const CommandLineOptions& options) {
-    return WithGuiApplication([&] {
-        const PageFile::LoadResult loaded = PageFile::Load(FileName(options.LoadPath));
-        if (!loaded.Ok()) {
-            PrintError(loaded.Error);
-            return kExitFailure;
-        }
-        return ExitStatus(PageOutputs::FromPages(loaded.Pages, options, QStringLiteral("tarn")));
-    });
+    return WithGuiApplication([&] { return ExitStatus(PageOutputs::FromPageFile(options)); });
 }
 
 // A print checks its printer before anything is scanned or loaded: a missing or unknown printer
 // is told at once, however big the tree.
 int PrintListing(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
     return WithGuiApplication([&] {
-        if (const QString problem = PageOutputs::PrinterProblem(options); !problem.isEmpty())
-            return ExitStatus(problem);
+        if (const Outcome reachable = PageOutputs::CheckPrinter(options); !reachable.Ok())
+            return ExitStatus(reachable);
         return options.LoadPath.empty() ? ScanAndList(options, scan) : ConvertPageFile(options);
     });
 }
@@ -243,7 +230,7 @@ int CommandLineRun::Main(const std::vector<std::string>& arguments, const Scanne
         return PrintText(CommandLine::VersionText() + QLatin1Char('\n'));
     case CommandLine::Action::Error:
         PrintError(parsed.Error);
-        return kExitUsage;
+        return ExitUsage;
     case CommandLine::Action::Run:
         break;
     }

@@ -1,6 +1,7 @@
 #include "PageOutputs.h"
 
 #include "BandedReport.h"
+#include "PageFile.h"
 #include "PageFileSink.h"
 #include "PdfExport.h"
 #include "PdfPageSink.h"
@@ -28,17 +29,11 @@ ReportPrintSettings PrintSettingsOf(const CommandLineOptions& options) {
     return settings;
 }
 
-QString PrintError(const Result& printed) {
-    switch (printed.Status) {
-    case Result::Outcome::Printed:
-        return {};
-    case Result::Outcome::Cancelled:
-        return QStringLiteral("printing was cancelled");
-    case Result::Outcome::NoPrinter:
-    case Result::Outcome::Failed:
-        break;
-    }
-    return printed.Error;
+// A print job as the command line sees it: a cancelled pass printed nothing, so it failed too.
+Outcome OutcomeOf(const Result& printed) {
+    if (printed.Status == Result::State::Cancelled)
+        return Outcome::Failed(QStringLiteral("printing was cancelled"));
+    return printed.Job;
 }
 
 // A pass of `report` into `sink`, stopped before its next line once the sink has failed: a full
@@ -52,45 +47,49 @@ template <class Sink> void RunInto(BandedReport& report, Sink& sink) {
     report.ProcessEvents = std::move(before);
 }
 
-QString WritePdf(BandedReport& report, const std::string& path) {
+Outcome WritePdf(BandedReport& report, const std::string& path) {
     PdfPageSink sink(FileName(path), report.ReportTitle());
     RunInto(report, sink);
-    return sink.Finish().Error;
+    return Outcome::Failed(sink.Finish().Error);
 }
 
-QString WritePageFile(BandedReport& report, const std::string& path) {
+Outcome WritePageFile(BandedReport& report, const std::string& path) {
     PageFileSink sink(FileName(path));
     RunInto(report, sink);
-    return sink.Finish().Error;
+    return Outcome::Failed(sink.Finish().Error);
 }
 
 } // namespace
 
-QString PageOutputs::FromReport(BandedReport& report, const CommandLineOptions& options) {
+Outcome PageOutputs::FromReport(BandedReport& report, const CommandLineOptions& options) {
     switch (options.Mode) {
     case Output::Pdf:
         return WritePdf(report, options.OutputPath);
     case Output::Save:
         return WritePageFile(report, options.OutputPath);
     case Output::Print:
-        return PrintError(ReportPrintJob::PrintReport(report, PrintSettingsOf(options)));
+        return OutcomeOf(ReportPrintJob::PrintReport(report, PrintSettingsOf(options)));
     case Output::Text:
     case Output::Csv:
     case Output::Json:
         break;
     }
-    return QStringLiteral("no pages to write for this output");
+    return Outcome::Failed(QStringLiteral("no pages to write for this output"));
 }
 
-QString PageOutputs::PrinterProblem(const CommandLineOptions& options) {
+Outcome PageOutputs::CheckPrinter(const CommandLineOptions& options) {
     if (options.Mode != Output::Print)
-        return {};
-    return PrintError(ReportPrintJob::CheckTarget(PrintSettingsOf(options)));
+        return Outcome::Done();
+    return OutcomeOf(ReportPrintJob::CheckTarget(PrintSettingsOf(options)));
 }
 
-QString PageOutputs::FromPages(const PageList& pages, const CommandLineOptions& options,
-                               const QString& title) {
+Outcome PageOutputs::FromPageFile(const CommandLineOptions& options) {
+    const PageFile::LoadResult loaded = PageFile::Load(FileName(options.LoadPath));
+    if (!loaded.Ok())
+        return Outcome::Failed(loaded.Error);
+    const QString title = QStringLiteral("tarn");
     if (options.Mode == Output::Print)
-        return PrintError(ReportPrintJob::PrintPages(pages, PrintSettingsOf(options), title));
-    return PdfExport::Write(FileName(options.OutputPath), pages, title).Error;
+        return OutcomeOf(ReportPrintJob::PrintPages(loaded.Pages, PrintSettingsOf(options), title));
+    return Outcome::Failed(
+        PdfExport::Write(FileName(options.OutputPath), loaded.Pages, title).Error);
 }

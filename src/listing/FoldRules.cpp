@@ -1,21 +1,52 @@
 #include "FoldRules.h"
 
-#include <array>
+#include "SizeStr.h"
+
 #include <cctype>
-#include <limits>
+#include <vector>
 
 namespace {
 
-constexpr std::array<const char*, 5> kUnits{"b", "kb", "mb", "gb", "tb"};
+// The units of the size text, "b", "kb", ..., read from SizeStr, which owns them: it divides by
+// 1024 while more than 1024 remain, up to its largest unit, so it writes 2 * 1024^p bytes as "2"
+// and the unit of power p until p passes the largest unit (2 * 1024^5 still fits in 64 bits).
+const std::vector<std::string>& SizeUnits() {
+    static const std::vector<std::string> units = [] {
+        std::vector<std::string> found;
+        for (int power = 0; power <= 5; ++power) {
+            const std::string two = SizeStr(std::int64_t{2} << (10 * power), 0, ".");
+            if (two.size() < 2 || two[0] != '2' ||
+                !std::isalpha(static_cast<unsigned char>(two[1])))
+                break;
+            found.push_back(two.substr(1));
+        }
+        return found;
+    }();
+    return units;
+}
 
+// The power of 1024 that a suffix letter stands for: the first letter of a unit above bytes, in
+// either case; -1 for any other letter.
 int SuffixPower(char suffix) {
-    switch (std::tolower(static_cast<unsigned char>(suffix))) {
-    case 'k': return 1;
-    case 'm': return 2;
-    case 'g': return 3;
-    case 't': return 4;
-    default: return -1;
+    const auto lower = static_cast<char>(std::tolower(static_cast<unsigned char>(suffix)));
+    const std::vector<std::string>& units = SizeUnits();
+    for (std::size_t power = 1; power < units.size(); ++power) {
+        if (units[power].front() == lower)
+            return static_cast<int>(power);
     }
+    return -1;
+}
+
+// The threshold as the report names it: a whole number of the largest unit that divides it
+// exactly ("100mb", "1kb", "1500b").
+std::string ThresholdText(std::int64_t bytes) {
+    const std::vector<std::string>& units = SizeUnits();
+    std::size_t unit = 0;
+    while (unit + 1 < units.size() && bytes > 0 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + units[unit];
 }
 
 } // namespace
@@ -34,7 +65,8 @@ std::optional<std::int64_t> ParseSizeThreshold(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+        if (__builtin_mul_overflow(value, 10, &value) ||
+            __builtin_add_overflow(value, c - '0', &value))
             return std::nullopt;
     }
     for (int i = 0; i < power; ++i) {
@@ -42,15 +74,6 @@ std::optional<std::int64_t> ParseSizeThreshold(std::string_view text) {
             return std::nullopt;
     }
     return value;
-}
-
-std::string ThresholdText(std::int64_t bytes) {
-    std::size_t unit = 0;
-    while (unit + 1 < kUnits.size() && bytes > 0 && bytes % 1024 == 0) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return std::to_string(bytes) + kUnits[unit];
 }
 
 std::string FoldedNote(const FoldRules& rules) {

@@ -11,8 +11,8 @@
 struct FoldRules {
     enum class Order : std::uint8_t { ByName, BySize };
 
-    int MaxLevels = 0;         // 0: every level; N: printed levels 1..N (the top printed level is 1)
-    std::int64_t MinSize = 0;  // 0: nothing hidden; S: subtrees below S bytes get no line
+    int MaxLevels = 0;        // 0: every level; N: printed levels 1..N (the top printed level is 1)
+    std::int64_t MinSize = 0; // 0: nothing hidden; S: subtrees below S bytes get no line
     Order SiblingOrder = Order::ByName;
 
     bool Folds() const { return MaxLevels > 0 || MinSize > 0 || SiblingOrder != Order::ByName; }
@@ -23,10 +23,6 @@ struct FoldRules {
 // (base 1024, either case), e.g. "100m". Nothing for anything else, a negative number or one
 // beyond the 64-bit range.
 std::optional<std::int64_t> ParseSizeThreshold(std::string_view text);
-
-// The threshold as the report names it: a whole number of the largest unit that divides it
-// exactly ("100mb", "1kb", "1500b"), in the size text's lower-case units.
-std::string ThresholdText(std::int64_t bytes);
 
 // The line a folded report adds after its summary, naming the rules in force, e.g.
 // "folded: 3 levels, subdirs under 100mb, largest first". Empty when the rules fold nothing.

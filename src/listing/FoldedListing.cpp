@@ -2,22 +2,22 @@
 
 #include "ListingLines.h"
 
-FoldedListing::FoldedListing(const ListingLines& lines, const FoldRules& rules) : lines_(lines) {
+FoldedListing::FoldedListing(const ListingLines& lines, const FoldRules& rules) : Lines_(lines) {
     if (const TDirEntry* root = lines.Root())
-        walk_.emplace(*root, lines.WithRootLine(), rules);
+        Walk_.emplace(*root, lines.WithRootLine(), rules);
 }
 
 FoldedListing::FoldedListing(const ListingLines& lines, const FoldRules& rules,
                              std::shared_ptr<const SubtreeTotals> totals)
-    : lines_(lines) {
+    : Lines_(lines) {
     if (const TDirEntry* root = lines.Root())
-        walk_.emplace(*root, lines.WithRootLine(), rules, std::move(totals));
+        Walk_.emplace(*root, lines.WithRootLine(), rules, std::move(totals));
 }
 
 bool FoldedListing::Next(DetailLine& line) {
     FoldedItem item;
-    if (!walk_ || !walk_->Next(item))
+    if (!Walk_ || !Walk_->Next(item))
         return false;
-    line = lines_.Line(item);
+    line = Lines_.Line(item);
     return true;
 }

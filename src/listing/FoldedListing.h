@@ -26,6 +26,6 @@ public:
     bool Next(DetailLine& line);
 
 private:
-    const ListingLines& lines_;
-    std::optional<FoldedWalk> walk_; // none without a tree
+    const ListingLines& Lines_;
+    std::optional<FoldedWalk> Walk_; // none without a tree
 };

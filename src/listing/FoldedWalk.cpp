@@ -9,12 +9,12 @@ FoldedWalk::FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& ru
 
 FoldedWalk::FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& rules,
                        std::shared_ptr<const SubtreeTotals> totals)
-    : rules_(rules), totalsHeld_(std::move(totals)), totals_(*totalsHeld_), root_(root) {
+    : Rules_(rules), TotalsHeld_(std::move(totals)), Totals_(*TotalsHeld_), Root_(root) {
     // Without its line the root still gets one when it has no subdirectory entries, one level
     // above the top printed level, as the unfolded listing does.
     if (withRoot || !root.HasSubDirs()) {
-        rootPending_ = true;
-        rootLevel_ = withRoot ? 1 : 0;
+        RootPending_ = true;
+        RootLevel_ = withRoot ? 1 : 0;
     } else {
         PushChildren(root, 0, 1);
     }
@@ -23,28 +23,28 @@ FoldedWalk::FoldedWalk(const TDirEntry& root, bool withRoot, const FoldRules& ru
 void FoldedWalk::PushChildren(const TDirEntry& entry, std::size_t index, int level) {
     Group group;
     group.Level = level;
-    const std::vector<std::size_t> indexes = totals_.ChildIndexes(entry, index);
+    const std::vector<std::size_t> indexes = Totals_.ChildIndexes(entry, index);
     group.Children.reserve(indexes.size());
     for (std::size_t i = 0; i < indexes.size(); ++i)
         group.Children.push_back({(*entry.SubDirs)[i].get(), indexes[i]});
-    if (rules_.SiblingOrder == FoldRules::Order::BySize) {
+    if (Rules_.SiblingOrder == FoldRules::Order::BySize) {
         // Largest subtree first; the lists are in name order, so a stable sort keeps equal sizes
         // in name order.
         std::stable_sort(group.Children.begin(), group.Children.end(),
                          [this](const Child& a, const Child& b) {
-                             return totals_.Of(a.Index).Bytes > totals_.Of(b.Index).Bytes;
+                             return Totals_.Of(a.Index).Bytes > Totals_.Of(b.Index).Bytes;
                          });
     }
-    groups_.push_back(std::move(group));
+    Groups_.push_back(std::move(group));
 }
 
 FoldedItem FoldedWalk::LineOf(const Child& child, int level) const {
-    const SubtreeTotals::Totals& sums = totals_.Of(child.Index);
+    const SubtreeTotals::Totals& sums = Totals_.Of(child.Index);
     FoldedItem item;
     item.Entry = child.Entry;
     item.Level = level;
-    item.ShowsTotalsOfHidden = rules_.MaxLevels > 0 && level >= rules_.MaxLevels &&
-                               child.Entry->HasSubDirs();
+    item.ShowsTotalsOfHidden =
+        Rules_.MaxLevels > 0 && level >= Rules_.MaxLevels && child.Entry->HasSubDirs();
     item.Files = sums.Files;
     item.Bytes = sums.Bytes;
     item.Dirs = sums.Entries - 1;
@@ -52,19 +52,19 @@ FoldedItem FoldedWalk::LineOf(const Child& child, int level) const {
 }
 
 bool FoldedWalk::Next(FoldedItem& item) {
-    if (rootPending_) {
-        rootPending_ = false;
-        item = LineOf({&root_, 0}, rootLevel_);
-        if (root_.HasSubDirs() && WithinLevels(rootLevel_ + 1))
-            PushChildren(root_, 0, rootLevel_ + 1);
+    if (RootPending_) {
+        RootPending_ = false;
+        item = LineOf({&Root_, 0}, RootLevel_);
+        if (Root_.HasSubDirs() && WithinLevels(RootLevel_ + 1))
+            PushChildren(Root_, 0, RootLevel_ + 1);
         return true;
     }
-    while (!groups_.empty()) {
-        Group& group = groups_.back();
+    while (!Groups_.empty()) {
+        Group& group = Groups_.back();
         if (group.Next < group.Children.size()) {
             const Child child = group.Children[group.Next++];
-            const SubtreeTotals::Totals& sums = totals_.Of(child.Index);
-            if (sums.Bytes < rules_.MinSize) {
+            const SubtreeTotals::Totals& sums = Totals_.Of(child.Index);
+            if (sums.Bytes < Rules_.MinSize) {
                 FoldedItem& hidden = group.Hidden;
                 hidden.Hidden += 1;
                 hidden.Files = SaturatingAdd(hidden.Files, sums.Files);
@@ -84,7 +84,7 @@ bool FoldedWalk::Next(FoldedItem& item) {
             group.Hidden.Hidden = 0; // given once; the group ends at the next call
             return true;
         }
-        groups_.pop_back();
+        Groups_.pop_back();
     }
     return false;
 }

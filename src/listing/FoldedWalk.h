@@ -58,14 +58,16 @@ private:
     };
 
     void PushChildren(const TDirEntry& entry, std::size_t index, int level);
-    bool WithinLevels(int level) const { return rules_.MaxLevels == 0 || level <= rules_.MaxLevels; }
+    bool WithinLevels(int level) const {
+        return Rules_.MaxLevels == 0 || level <= Rules_.MaxLevels;
+    }
     FoldedItem LineOf(const Child& child, int level) const;
 
-    FoldRules rules_;
-    std::shared_ptr<const SubtreeTotals> totalsHeld_;
-    const SubtreeTotals& totals_;
-    std::vector<Group> groups_;
-    bool rootPending_ = false;
-    int rootLevel_ = 0;
-    const TDirEntry& root_;
+    FoldRules Rules_;
+    std::shared_ptr<const SubtreeTotals> TotalsHeld_;
+    const SubtreeTotals& Totals_;
+    std::vector<Group> Groups_;
+    bool RootPending_ = false;
+    int RootLevel_ = 0;
+    const TDirEntry& Root_;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::uint8_t kLineDecimals = 2;
+constexpr std::uint8_t LineDecimals = 2;
 
 // "1 file", "3 files": the noun in the plural for any count above one.
 std::string Count(std::int64_t n, const char* noun) {
@@ -28,16 +28,16 @@ void AppendSeparated(std::string& text, const char* separator, const std::string
 } // namespace
 
 ListingLines::ListingLines(const ListingLineOptions& options, std::string decimalSeparator)
-    : options_(options), decimalSeparator_(std::move(decimalSeparator)) {}
+    : Options_(options), DecimalSeparator_(std::move(decimalSeparator)) {}
 
 TDirEntry* ListingLines::Root() const {
-    const TDirList* list = options_.DirList();
+    const TDirList* list = Options_.DirList();
     return list && !list->empty() ? list->front().get() : nullptr;
 }
 
 TDirEntry* ListingLines::First() const {
     TDirEntry* root = Root();
-    if (root && !options_.CBroot() && root->HasSubDirs())
+    if (root && !Options_.CBroot() && root->HasSubDirs())
         return root->SubDirs->front().get();
     return root;
 }
@@ -47,7 +47,7 @@ DetailLine ListingLines::Line(const TDirEntry& entry) const {
     line.Depth = EntryDepth(entry);
     line.Font = FontOf(line.Depth);
     // The top printed level sits one tab in: the root with its line, its subdirectories without.
-    line.Left = (options_.CBroot() ? line.Depth : line.Depth - 1) * options_.TrackBarTab();
+    line.Left = (Options_.CBroot() ? line.Depth : line.Depth - 1) * Options_.TrackBarTab();
     line.Name = entry.Name;
     line.Figures = FiguresText(entry);
     return line;
@@ -59,11 +59,11 @@ TDirEntry* ListingLines::Next(const TDirEntry& entry) const {
 
 DetailLine ListingLines::Line(const FoldedItem& item) const {
     DetailLine line;
-    line.Left = item.Level * options_.TrackBarTab();
+    line.Left = item.Level * Options_.TrackBarTab();
     if (item.Entry == nullptr) {
         // The hidden siblings' depth, for whoever indents by depth: one below the root's when the
         // root has its line, and the levels count from the root's subdirectories otherwise.
-        line.Depth = options_.CBroot() ? item.Level : item.Level + 1;
+        line.Depth = Options_.CBroot() ? item.Level : item.Level + 1;
         line.Font = DetailLine::FontClass::Normal;
         line.Name = '(';
         line.Name += std::to_string(item.Hidden);
@@ -90,7 +90,7 @@ std::string ListingLines::FiguresText(const TDirEntry& entry) const {
     if (!entry.SubDirs || entry.SubDirs->size() < 2)
         return figures;
     // One walk of the subtree for all three totals, and none when no total is switched on.
-    if (!options_.CBtfc() && !options_.CBthd())
+    if (!Options_.CBtfc() && !Options_.CBthd())
         return figures;
     const SubtreeSums sums = SubtreeTotalsOf(entry);
     AppendSeparated(figures, ", ",
@@ -102,11 +102,11 @@ std::string ListingLines::TotalsText(std::int64_t ownFiles, std::int64_t ownByte
                                      std::int64_t files, std::int64_t bytes,
                                      std::int64_t subdirs) const {
     std::string totals;
-    if (options_.CBtfc() && ownFiles < files)
+    if (Options_.CBtfc() && ownFiles < files)
         totals = Count(files, "file");
-    if (options_.CBthd() && ownBytes < bytes) {
+    if (Options_.CBthd() && ownBytes < bytes) {
         std::string size = '(' + SizeText(bytes);
-        if (options_.CBsdc())
+        if (Options_.CBsdc())
             size += " in " + std::to_string(subdirs) + " subdirs";
         AppendSeparated(totals, " ", size + ')');
     }
@@ -116,23 +116,23 @@ std::string ListingLines::TotalsText(std::int64_t ownFiles, std::int64_t ownByte
 }
 
 bool ListingLines::WithRootLine() const {
-    return options_.CBroot();
+    return Options_.CBroot();
 }
 
 std::string ListingLines::OwnFiguresText(const TDirEntry& entry) const {
     std::string figures;
-    if (options_.CBfc() && entry.Files > 0)
+    if (Options_.CBfc() && entry.Files > 0)
         figures = Count(entry.Files, "file");
-    if (options_.CBhd() && entry.Bytes > 0)
+    if (Options_.CBhd() && entry.Bytes > 0)
         AppendSeparated(figures, " ", '(' + SizeText(entry.Bytes) + ')');
     return figures;
 }
 
 DetailLine::FontClass ListingLines::FontOf(int depth) const {
-    return depth <= options_.FontDepth() ? DetailLine::FontClass::Special
+    return depth <= Options_.FontDepth() ? DetailLine::FontClass::Special
                                          : DetailLine::FontClass::Normal;
 }
 
 std::string ListingLines::SizeText(std::int64_t bytes) const {
-    return SizeStr(bytes, kLineDecimals, decimalSeparator_);
+    return SizeStr(bytes, LineDecimals, DecimalSeparator_);
 }

@@ -44,21 +44,21 @@ public:
     // subdirectory entries and the subtree adds something.
     std::string FiguresText(const TDirEntry& entry) const;
 
+    const std::string& DecimalSeparator() const { return DecimalSeparator_; }
+    // Whether the root gets a line, as the options say now.
+    bool WithRootLine() const;
+
+private:
     // The figures that CBtfc, CBthd and CBsdc switch on: "total: " with the subtree's file count
     // and size (and subdirectory count inside it), each only where it exceeds the directory's
     // own, so a line whose subtree adds nothing gets none. Empty when nothing is added.
     std::string TotalsText(std::int64_t ownFiles, std::int64_t ownBytes, std::int64_t files,
                            std::int64_t bytes, std::int64_t subdirs) const;
 
-    const std::string& DecimalSeparator() const { return decimalSeparator_; }
-    // Whether the root gets a line, as the options say now.
-    bool WithRootLine() const;
-
-private:
     std::string SizeText(std::int64_t bytes) const;
     std::string OwnFiguresText(const TDirEntry& entry) const;
     DetailLine::FontClass FontOf(int depth) const;
 
-    const ListingLineOptions& options_;
-    std::string decimalSeparator_;
+    const ListingLineOptions& Options_;
+    std::string DecimalSeparator_;
 };

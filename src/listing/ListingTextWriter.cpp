@@ -1,8 +1,8 @@
 #include "ListingTextWriter.h"
 
-#include "FoldedListing.h"
 #include "ListingLines.h"
 #include "ListingTexts.h"
+#include "ListingWalk.h"
 
 #include <QDate>
 
@@ -11,20 +11,20 @@ namespace {
 // Writes each line with two spaces per level below the first line's.
 class IndentedLines {
 public:
-    explicit IndentedLines(std::ostream& out) : out_(out) {}
+    explicit IndentedLines(std::ostream& out) : Out_(out) {}
 
     void Write(const DetailLine& line) {
-        if (topDepth_ == 0)
-            topDepth_ = line.Depth;
-        out_ << std::string(2 * static_cast<std::size_t>(line.Depth - topDepth_), ' ') << line.Name;
+        if (TopDepth_ == 0)
+            TopDepth_ = line.Depth;
+        Out_ << std::string(2 * static_cast<std::size_t>(line.Depth - TopDepth_), ' ') << line.Name;
         if (!line.Figures.empty())
-            out_ << "  " << line.Figures;
-        out_ << '\n';
+            Out_ << "  " << line.Figures;
+        Out_ << '\n';
     }
 
 private:
-    std::ostream& out_;
-    int topDepth_ = 0;
+    std::ostream& Out_;
+    int TopDepth_ = 0;
 };
 
 } // namespace
@@ -37,20 +37,15 @@ void ListingTextWriter::Write(const ListingLines& lines, const TDirEntry& root, 
     out << '\n';
 
     IndentedLines indented(out);
-    if (rules.Folds()) {
-        FoldedListing folded(lines, rules);
-        for (DetailLine line; folded.Next(line);)
-            indented.Write(line);
-    } else {
-        for (const TDirEntry* entry = lines.First(); entry != nullptr; entry = lines.Next(*entry))
-            indented.Write(lines.Line(*entry));
-    }
+    ListingWalk walk(lines, rules);
+    for (DetailLine line; walk.Next(line);)
+        indented.Write(line);
 
     out << '\n';
     if (texts.Summary) {
         out << ListingTexts::SizeSummary(root, lines.DecimalSeparator()) << '\n';
         out << ListingTexts::CountSummary(root) << '\n';
     }
-    if (rules.Folds())
-        out << FoldedNote(rules) << '\n';
+    if (!walk.Note().empty())
+        out << walk.Note() << '\n';
 }

@@ -27,5 +27,5 @@ public:
 
     // contract: `root` is the root of the tree that `lines` walks.
     static void Write(const ListingLines& lines, const TDirEntry& root, const Texts& texts,
-                      std::ostream& out, const FoldRules& rules = {});
+                      std::ostream& out, const FoldRules& rules);
 };

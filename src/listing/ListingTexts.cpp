@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::uint8_t kSummaryDecimals = 3;
+constexpr std::uint8_t SummaryDecimals = 3;
 
 } // namespace
 
@@ -16,7 +16,7 @@ std::string ListingTexts::DateLine(const QDate& day) {
 }
 
 std::string ListingTexts::SizeSummary(const TDirEntry& root, std::string_view decimalSeparator) {
-    return "overall: " + SizeStr(TotalSize(root), kSummaryDecimals, decimalSeparator);
+    return "overall: " + SizeStr(TotalSize(root), SummaryDecimals, decimalSeparator);
 }
 
 std::string ListingTexts::CountSummary(const TDirEntry& root) {

@@ -10,8 +10,7 @@
 // stack instead of recursion, as a tree may be deeper than the thread's stack, and the depth is
 // carried along instead of being counted up the parents for every entry. With `maxDepth` above 0,
 // entries deeper than it are neither visited nor walked.
-template <class Visit>
-void ForEachInPreorder(const TDirEntry& root, Visit visit, int maxDepth = 0) {
+template <class Visit> void ForEachInPreorder(const TDirEntry& root, Visit visit, int maxDepth) {
     std::vector<std::pair<const TDirEntry*, int>> pending{{&root, 1}};
     while (!pending.empty()) {
         const auto [entry, depth] = pending.back();

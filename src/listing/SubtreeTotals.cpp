@@ -23,8 +23,8 @@ SubtreeTotals::SubtreeTotals(const TDirEntry& root) {
     };
     std::vector<Level> path;
     auto reach = [this, &path](const TDirEntry& entry) {
-        path.push_back({&entry, totals_.size(), 0});
-        totals_.push_back({entry.Files, entry.Bytes, 1});
+        path.push_back({&entry, Totals_.size(), 0});
+        Totals_.push_back({entry.Files, entry.Bytes, 1});
     };
     reach(root);
     while (!path.empty()) {
@@ -37,7 +37,7 @@ SubtreeTotals::SubtreeTotals(const TDirEntry& root) {
         const std::size_t done = level.Index;
         path.pop_back();
         if (!path.empty())
-            AddInto(totals_[path.back().Index], totals_[done]);
+            AddInto(Totals_[path.back().Index], Totals_[done]);
     }
 }
 
@@ -50,7 +50,7 @@ std::vector<std::size_t> SubtreeTotals::ChildIndexes(const TDirEntry& entry,
     std::size_t next = index + 1;
     for (std::size_t i = 0; i < entry.SubDirs->size(); ++i) {
         indexes.push_back(next);
-        next += static_cast<std::size_t>(totals_[next].Entries);
+        next += static_cast<std::size_t>(Totals_[next].Entries);
     }
     return indexes;
 }

@@ -23,12 +23,12 @@ public:
 
     explicit SubtreeTotals(const TDirEntry& root);
 
-    const Totals& Of(std::size_t index) const { return totals_[index]; }
-    std::size_t Size() const { return totals_.size(); }
+    const Totals& Of(std::size_t index) const { return Totals_[index]; }
+    std::size_t Size() const { return Totals_.size(); }
 
     // The pre-order numbers of the entries of `entry`'s SubDirs, in list order, given `entry`'s.
     std::vector<std::size_t> ChildIndexes(const TDirEntry& entry, std::size_t index) const;
 
 private:
-    std::vector<Totals> totals_;
+    std::vector<Totals> Totals_;
 };

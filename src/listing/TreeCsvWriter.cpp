@@ -1,13 +1,9 @@
 #include "TreeCsvWriter.h"
 
-#include "DirTree.h"
-#include "PreorderWalk.h"
-#include "SubtreeTotals.h"
 #include "TDirEntry.h"
+#include "TreeRows.h"
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -25,47 +21,13 @@ void WriteField(std::ostream& out, std::string_view field) {
     out << '"';
 }
 
-// The path of the entry being written, kept in one buffer: going down appends a name, going to
-// a sibling or back up first cuts the buffer to the parent's length. Memory stays linear in the
-// depth of the tree.
-class PathBuffer {
-public:
-    const std::string& Enter(const TDirEntry& entry, int depth) {
-        const auto level = static_cast<std::size_t>(depth - 1);
-        if (level == 0) {
-            path_ = entry.Name;
-        } else {
-            path_.resize(ends_[level - 1]);
-            path_ = NormaliseStartPath(path_) + entry.Name;
-        }
-        ends_.resize(level);
-        ends_.push_back(path_.size());
-        return path_;
-    }
-
-private:
-    std::string path_;
-    std::vector<std::size_t> ends_; // where the path of each level ends
-};
-
 } // namespace
 
 void TreeCsvWriter::Write(const TDirEntry& root, std::ostream& out, int maxDepth) {
-    const SubtreeTotals totals(root);
     out << "path,depth,files,bytes,total_files,total_bytes,subdirs\r\n";
-    PathBuffer path;
-    // The entry's pre-order number, as SubtreeTotals counts; an entry at the depth limit is
-    // followed by the first entry after its subtree.
-    std::size_t index = 0;
-    const auto next = [&](int depth) -> const SubtreeTotals::Totals& {
-        const SubtreeTotals::Totals& subtree = totals.Of(index);
-        index += depth == maxDepth ? static_cast<std::size_t>(subtree.Entries) : 1;
-        return subtree;
-    };
-    ForEachInPreorder(root, [&](const TDirEntry& entry, int depth) {
-        const SubtreeTotals::Totals& subtree = next(depth);
-        WriteField(out, path.Enter(entry, depth));
-        out << ',' << depth << ',' << entry.Files << ',' << entry.Bytes << ',' << subtree.Files
-            << ',' << subtree.Bytes << ',' << subtree.Entries - 1 << "\r\n";
-    }, maxDepth);
+    ForEachTreeRow(root, maxDepth, [&out](const TreeRow& row) {
+        WriteField(out, row.Path);
+        out << ',' << row.Depth << ',' << row.Entry.Files << ',' << row.Entry.Bytes << ','
+            << row.Totals.Files << ',' << row.Totals.Bytes << ',' << row.Subdirs() << "\r\n";
+    });
 }

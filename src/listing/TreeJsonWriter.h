@@ -17,5 +17,5 @@ public:
     TreeJsonWriter() = delete;
     // With `maxDepth` above 0, entries deeper than it (the root's depth being 1) are left out,
     // like du --max-depth; the totals of the entries written still count everything below them.
-    static void Write(const TDirEntry& root, std::ostream& out, int maxDepth = 0);
+    static void Write(const TDirEntry& root, std::ostream& out, int maxDepth);
 };

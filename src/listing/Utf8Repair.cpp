@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";
 
 bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
@@ -52,7 +52,7 @@ std::string ReplaceInvalidUtf8(std::string_view bytes) {
             text.append(bytes.substr(at, length));
             at += length;
         } else {
-            text.append(kReplacement);
+            text.append(Replacement);
             ++at;
         }
     }

@@ -31,6 +31,7 @@ public:
     void Abort();
 
     int PagesDrawn() const { return PagesDrawn_; }
+    int PagesSeen() const { return PagesSeen_; } // drawn or not
 
 private:
     bool BeginJob(const ReportPage& page);

@@ -176,8 +176,8 @@ void ReportPreview::Print() {
     Printing_ = false;
     UpdateActions();
     // Without any printer Print does nothing and says nothing, as before a printer is installed.
-    if (result.Status == ReportPrintJob::Result::Outcome::Failed)
-        ShowPrintStatus(result.Error);
+    if (result.Status == ReportPrintJob::Result::State::Failed)
+        ShowPrintStatus(result.Job.Error);
     if (RegenerationPending_) {
         RegenerationPending_ = false;
         Regenerate();

@@ -9,14 +9,21 @@ namespace {
 using Result = ReportPrintJob::Result;
 
 Result Failure(const QString& error) {
-    return {Result::Outcome::Failed, error, 0};
+    return {Result::State::Failed, Outcome::Failed(error), 0};
 }
 
 Result Ended(PrinterPageSink& printer) {
     const QString error = printer.Finish();
     if (!error.isEmpty())
         return Failure(error);
-    return {Result::Outcome::Printed, QString(), printer.PagesDrawn()};
+    return {Result::State::Printed, Outcome::Done(), printer.PagesDrawn()};
+}
+
+QString NoPageInRange(const ReportPrintSettings& settings, int pages) {
+    return QStringLiteral("Nothing was printed: pages %1 to %2 were chosen, the report has %3")
+        .arg(settings.FirstPage)
+        .arg(settings.LastPage)
+        .arg(pages);
 }
 
 } // namespace
@@ -25,7 +32,8 @@ Result ReportPrintJob::CheckTarget(const ReportPrintSettings& settings) {
     if (!settings.OutputFileName.isEmpty())
         return {};
     if (QPrinterInfo::availablePrinterNames().isEmpty())
-        return {Result::Outcome::NoPrinter, QStringLiteral("No printer is installed"), 0};
+        return {Result::State::NoPrinter,
+                Outcome::Failed(QStringLiteral("No printer is installed")), 0};
     // Qt would quietly print on the default printer instead of one that is not there.
     if (!settings.PrinterName.isEmpty() && QPrinterInfo::printerInfo(settings.PrinterName).isNull())
         return Failure(
@@ -44,8 +52,12 @@ Result ReportPrintJob::PrintReport(BandedReport& report, const ReportPrintSettin
     PrinterPageSink printer(settings, report.ReportTitle());
     if (report.Run(printer) == BandedReport::PassResult::Cancelled) {
         printer.Abort();
-        return {Result::Outcome::Cancelled, QString(), 0};
+        return {Result::State::Cancelled, Outcome::Done(), 0};
     }
+    // A range kept from a longer report can miss every page of this one; the job never began,
+    // so nothing reached the spooler, and the user must hear why nothing comes out.
+    if (printer.PagesDrawn() == 0 && printer.PagesSeen() > 0 && !settings.PrintsAllPages())
+        return Failure(NoPageInRange(settings, printer.PagesSeen()));
     return Ended(printer);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandedReport.h"
+#include "Outcome.h"
 #include "ReportPrintSettings.h"
 
 #include <QString>
@@ -20,17 +21,17 @@ class ReportPage;
 class ReportPrintJob final {
 public:
     struct Result {
-        enum class Outcome : std::uint8_t {
+        enum class State : std::uint8_t {
             Printed,   // the job reached the spooler (or the file)
             NoPrinter, // no printer is installed and no file was named: nothing was done
             Cancelled, // the report's pass was cancelled: nothing was printed
-            Failed,    // Error says why, in one line
+            Failed,    // Job says why, in one line
         };
-        Outcome Status = Outcome::Printed;
-        QString Error;
+        State Status = State::Printed;
+        Outcome Job; // the one line of a Failed or NoPrinter job; done otherwise
         int PagesPrinted = 0;
 
-        bool Ok() const { return Status == Outcome::Printed; }
+        bool Ok() const { return Status == State::Printed; }
     };
 
     // Runs a new pass of the report, laid out in the settings' orientation, straight onto the

@@ -1,62 +1,70 @@
 #include "PageFileSink.h"
 
+#include <QDir>
+
+namespace {
+
+QString SaveMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
 PageFileSink::PageFileSink(const QString& path) : Path_(path), File_(path) {}
 
 PageFileSink::~PageFileSink() {
     if (!Finished_)
-        File_.cancelWriting();
+        File_.Cancel();
 }
 
 void PageFileSink::PageFinished(std::shared_ptr<const ReportPage> page) {
     if (Failed() || Finished_)
         return;
     // The file is opened with the first page, so a pass that makes none touches nothing.
-    if (!File_.isOpen()) {
-        if (!File_.open(QIODevice::WriteOnly)) {
-            Fail(File_.errorString());
+    if (!File_.IsOpen()) {
+        if (const std::optional<QString> reason = File_.Open()) {
+            Fail(*reason);
             return;
         }
-        if (!Write(Encoder_.Header()))
+        if (!Write(Writer_.Header()))
             return;
     }
     QByteArray record;
-    if (const std::optional<QString> reason = Encoder_.Page(page.get(), record)) {
+    if (const std::optional<QString> reason = Writer_.Page(page.get(), record)) {
         Fail(*reason);
         return;
     }
     Write(record);
 }
 
-PageFile::SaveResult PageFileSink::Finish() {
+Outcome PageFileSink::Finish() {
     if (Finished_)
-        return {PageFile::SaveMessage(Path_, QStringLiteral("the file was finished already"))};
+        return Outcome::Failed(SaveMessage(Path_, QStringLiteral("the file was finished already")));
     Finished_ = true;
     QByteArray end;
     if (!Failed()) {
-        if (const std::optional<QString> reason = Encoder_.End(end))
+        if (const std::optional<QString> reason = Writer_.End(end))
             Fail(*reason);
     }
-    // QSaveFile::commit() ignores a failure of its own final flush and renames the truncated file
-    // into place (Qt 6.4), so the buffer is flushed, and checked, first.
-    if (!Failed() && Write(end) && !File_.flush())
-        Fail(File_.errorString());
-    if (Failed()) {
-        File_.cancelWriting();
-        return {Error_};
+    if (!Failed() && Write(end)) {
+        if (const std::optional<QString> reason = File_.Commit())
+            Fail(*reason);
     }
-    if (!File_.commit())
-        return {PageFile::SaveMessage(Path_, File_.errorString())};
-    return {};
+    if (Failed()) {
+        File_.Cancel();
+        return Outcome::Failed(Error_);
+    }
+    return Outcome::Done();
 }
 
 bool PageFileSink::Write(const QByteArray& bytes) {
-    if (File_.write(bytes) == bytes.size())
-        return true;
-    Fail(File_.errorString());
-    return false;
+    const std::optional<QString> reason = File_.Write(bytes);
+    if (reason)
+        Fail(*reason);
+    return !reason;
 }
 
 void PageFileSink::Fail(const QString& reason) {
     if (Error_.isEmpty())
-        Error_ = PageFile::SaveMessage(Path_, reason);
+        Error_ = SaveMessage(Path_, reason);
 }

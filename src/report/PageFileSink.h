@@ -1,9 +1,10 @@
 #pragma once
 
-#include "PageFile.h"
+#include "AtomicFile.h"
+#include "Outcome.h"
+#include "PageFileWriter.h"
 #include "PageSink.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -23,8 +24,9 @@ public:
     void PageFinished(std::shared_ptr<const ReportPage> page) override;
 
     // Completes the file after the last page. Fails when no page came, when a page broke the
-    // format's rules (the first such reason is given) or when writing failed.
-    [[nodiscard]] PageFile::SaveResult Finish();
+    // format's rules (the first such reason is given) or when writing failed; the message reads
+    // "Cannot save "<file>": <reason>".
+    [[nodiscard]] Outcome Finish();
 
     // The first failure so far, if any: a caller may stop its pass early on one.
     bool Failed() const { return !Error_.isEmpty(); }
@@ -34,8 +36,8 @@ private:
     void Fail(const QString& reason);
 
     QString Path_;
-    QSaveFile File_;
-    PageFile::StreamEncoder Encoder_;
+    AtomicFile File_;
+    PageFileWriter Writer_;
     QString Error_; // the whole message, set once
     bool Finished_ = false;
 };

@@ -8,13 +8,6 @@ constexpr QSizeF A4Portrait{2100, 2970};
 
 } // namespace
 
-void PageSetup::SetMargins(double top, double bottom, double left, double right) {
-    TopMargin_ = top;
-    BottomMargin_ = bottom;
-    LeftMargin_ = left;
-    RightMargin_ = right;
-}
-
 void PageSetup::SetColumnSpace(double space) {
     ColumnSpace_ = std::max(0.0, space);
 }

@@ -20,7 +20,6 @@ public:
     int Columns() const { return Columns_; }
     PageOrientation Orientation() const { return Orientation_; }
 
-    void SetMargins(double top, double bottom, double left, double right);
     void SetColumnSpace(double space);
     // A count of 0 or less is ignored; more than MaxColumns is taken as MaxColumns.
     void SetColumns(int columns);

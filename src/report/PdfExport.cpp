@@ -2,9 +2,9 @@
 
 #include "PdfPageSink.h"
 
-PdfExport::Result PdfExport::Write(const QString& path,
-                                   const std::vector<std::shared_ptr<const ReportPage>>& pages,
-                                   const QString& title) {
+Outcome PdfExport::Write(const QString& path,
+                         const std::vector<std::shared_ptr<const ReportPage>>& pages,
+                         const QString& title) {
     PdfPageSink sink(path, title);
     for (const auto& page : pages) {
         if (sink.Failed())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Outcome.h"
 #include "ReportPage.h"
 
 #include <QString>
@@ -13,12 +14,7 @@
 // which this uses.
 class PdfExport {
 public:
-    struct Result {
-        bool Ok = false;
-        QString Error; // one line naming the file and what went wrong
-    };
-
-    [[nodiscard]] static Result Write(const QString& path,
-                                      const std::vector<std::shared_ptr<const ReportPage>>& pages,
-                                      const QString& title);
+    [[nodiscard]] static Outcome Write(const QString& path,
+                                       const std::vector<std::shared_ptr<const ReportPage>>& pages,
+                                       const QString& title);
 };

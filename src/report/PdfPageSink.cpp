@@ -289,7 +289,7 @@ PdfPageSink::PdfPageSink(const QString& path, const QString& title)
 
 PdfPageSink::~PdfPageSink() {
     if (!Finished_)
-        File_.cancelWriting();
+        File_.Cancel();
 }
 
 void PdfPageSink::PageFinished(std::shared_ptr<const ReportPage> page) {
@@ -299,15 +299,15 @@ void PdfPageSink::PageFinished(std::shared_ptr<const ReportPage> page) {
         return;
     WritePage(*page);
     if (!Pdf_->Ok())
-        Fail(File_.errorString());
+        Fail(File_.ErrorString());
 }
 
 bool PdfPageSink::Start() {
-    if (!File_.open(QIODevice::WriteOnly)) {
-        Fail(File_.errorString());
+    if (const std::optional<QString> reason = File_.Open()) {
+        Fail(*reason);
         return false;
     }
-    Pdf_ = std::make_unique<PdfObjectWriter>(File_);
+    Pdf_ = std::make_unique<PdfObjectWriter>(File_.Device());
     Catalog_ = Pdf_->Reserve();
     PageTree_ = Pdf_->Reserve();
     Resources_ = Pdf_->Reserve();
@@ -408,9 +408,9 @@ void PdfPageSink::WriteResources() {
     Pdf_->Object(Resources_, resources);
 }
 
-PdfExport::Result PdfPageSink::Finish() {
+Outcome PdfPageSink::Finish() {
     if (Finished_)
-        return {false, Message(Path_, QStringLiteral("the file was finished already"))};
+        return Outcome::Failed(Message(Path_, QStringLiteral("the file was finished already")));
     Finished_ = true;
     if (!Failed() && Pages_.empty())
         Fail(QStringLiteral("there are no pages"));
@@ -432,18 +432,16 @@ PdfExport::Result PdfPageSink::Finish() {
         Pdf_->Object(Info_,
                      "<< /Title " + PdfObjectWriter::TextString(Title_) + " /Producer (tarn) >>");
         Pdf_->Finish(Catalog_, Info_);
-        // QSaveFile::commit() ignores a failure of its own final flush and renames the truncated
-        // file into place (Qt 6.4), so the buffer is flushed, and checked, first.
-        if (!Pdf_->Ok() || !File_.flush() || File_.error() != QFileDevice::NoError)
-            Fail(File_.errorString());
+        if (!Pdf_->Ok())
+            Fail(File_.ErrorString());
+        else if (const std::optional<QString> reason = File_.Commit())
+            Fail(*reason);
     }
     if (Failed()) {
-        File_.cancelWriting();
-        return {false, Error_};
+        File_.Cancel();
+        return Outcome::Failed(Error_);
     }
-    if (!File_.commit())
-        return {false, Message(Path_, File_.errorString())};
-    return {true, {}};
+    return Outcome::Done();
 }
 
 void PdfPageSink::Fail(const QString& reason) {

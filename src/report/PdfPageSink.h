@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AtomicFile.h"
+#include "Outcome.h"
 #include "PageSink.h"
 #include "PdfExport.h"
 #include "ResolutionDevice.h"
@@ -7,7 +9,6 @@
 #include <QByteArray>
 #include <QFont>
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 
 #include <map>
@@ -42,7 +43,7 @@ public:
     void PageFinished(std::shared_ptr<const ReportPage> page) override;
 
     // Completes the file after the last page; fails when no page came or writing failed.
-    [[nodiscard]] PdfExport::Result Finish();
+    [[nodiscard]] Outcome Finish();
 
     // A failure so far: a caller may stop its pass early on one.
     bool Failed() const { return !Error_.isEmpty(); }
@@ -61,7 +62,7 @@ private:
 
     QString Path_;
     QString Title_;
-    QSaveFile File_;
+    AtomicFile File_;
     std::unique_ptr<PdfObjectWriter> Pdf_;
     int Catalog_ = 0;
     int PageTree_ = 0;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kDirs = 150; // with one line each, more than one page in one column
+constexpr int Dirs = 150; // with one line each, more than one page in one column
 
 QStringList Items(const QComboBox& box) {
     QStringList items;
@@ -47,7 +47,7 @@ void Choose(QComboBox& box, const QString& text) {
         QTest::keyClick(&box, box.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
 }
 
-// A start with kDirs subdirectories d000 ... each holding one file of (number + 1) kb, and
+// A start with Dirs subdirectories d000 ... each holding one file of (number + 1) kb, and
 // d000 a subdirectory of its own.
 struct WideTree {
     FixtureTree Fixture;
@@ -57,7 +57,7 @@ struct WideTree {
     ReportPrintSettings Settings;
 
     WideTree() {
-        for (int i = 0; i < kDirs; ++i) {
+        for (int i = 0; i < Dirs; ++i) {
             const std::string name =
                 QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
             Fixture.Dir(name);

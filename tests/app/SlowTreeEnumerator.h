@@ -16,47 +16,47 @@
 class SlowTreeEnumerator final : public DirEnumerator {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::microseconds kItemTime{100};
+    static constexpr std::chrono::microseconds ItemTime{100};
 
     explicit SlowTreeEnumerator(Clock::duration giveUpAfter = std::chrono::seconds(20))
-        : giveUp_(Clock::now() + giveUpAfter) {}
+        : GiveUp_(Clock::now() + giveUpAfter) {}
 
     std::unique_ptr<DirReader> OpenStart(const std::string&) override {
-        return std::make_unique<Reader>(0, giveUp_);
+        return std::make_unique<Reader>(0, GiveUp_);
     }
 
 private:
     class Reader final : public DirReader {
     public:
-        Reader(int depth, Clock::time_point giveUp) : depth_(depth), giveUp_(giveUp) {}
+        Reader(int depth, Clock::time_point giveUp) : Depth_(depth), GiveUp_(giveUp) {}
 
         DirStep Next(DirItem& item) override {
-            static constexpr std::array<const char*, 10> kNames = {"f0", "f1", "d0", "d1", "d2",
-                                                                   "d3", "d4", "d5", "d6", "d7"};
-            static constexpr std::size_t kFiles = 2;
-            std::this_thread::sleep_for(kItemTime);
-            if (Clock::now() > giveUp_)
+            static constexpr std::array<const char*, 10> Names = {"f0", "f1", "d0", "d1", "d2",
+                                                                  "d3", "d4", "d5", "d6", "d7"};
+            static constexpr std::size_t Files = 2;
+            std::this_thread::sleep_for(ItemTime);
+            if (Clock::now() > GiveUp_)
                 return DirStep::End;
-            const std::size_t items = depth_ < kDepth ? kNames.size() : kFiles;
-            if (next_ == items)
+            const std::size_t items = Depth_ < Depth ? Names.size() : Files;
+            if (Next_ == items)
                 return DirStep::End;
-            const bool isFile = next_ < kFiles;
-            item.Name = kNames[next_++];
+            const bool isFile = Next_ < Files;
+            item.Name = Names[Next_++];
             item.Kind = isFile ? DirItemKind::File : DirItemKind::Directory;
             item.Size = isFile ? 1024 : 0;
             return DirStep::Item;
         }
 
         std::unique_ptr<DirReader> OpenSubdir(std::string_view) override {
-            return std::make_unique<Reader>(depth_ + 1, giveUp_);
+            return std::make_unique<Reader>(Depth_ + 1, GiveUp_);
         }
 
     private:
-        static constexpr int kDepth = 8;
-        int depth_;
-        Clock::time_point giveUp_;
-        std::size_t next_ = 0;
+        static constexpr int Depth = 8;
+        int Depth_;
+        Clock::time_point GiveUp_;
+        std::size_t Next_ = 0;
     };
 
-    Clock::time_point giveUp_;
+    Clock::time_point GiveUp_;
 };

@@ -1,6 +1,8 @@
 #include "TFormMain.h"
 #include "DirTree.h"
+#include "FixedListingOptions.h"
 #include "FixtureTree.h"
+#include "ListingSettings.h"
 #include "ReportPreview.h"
 #include "ScanControl.h"
 #include "ScanProgressDialog.h"
@@ -22,7 +24,52 @@
 #include <atomic>
 #include <functional>
 
+char* toString(const ListingSettings& s) {
+    const auto font = [](const ListingSettings::FontChoice& f) {
+        return QStringLiteral("%1,%2").arg(f.Family).arg(f.Points);
+    };
+    return QTest::toString(QStringLiteral("[%1] columns %2 tab %3 depth %4 font [%5] special [%6] "
+                                          "switches %7%8%9%10%11%12%13%14")
+                               .arg(s.Caption)
+                               .arg(s.Columns)
+                               .arg(s.Tab)
+                               .arg(s.FontDepth)
+                               .arg(font(s.NormalFont), font(s.SpecialFont))
+                               .arg(s.Root)
+                               .arg(s.Date)
+                               .arg(s.Summary)
+                               .arg(s.FileCount)
+                               .arg(s.Size)
+                               .arg(s.TotalFiles)
+                               .arg(s.TotalSize)
+                               .arg(s.SubdirCount));
+}
+
 namespace {
+
+// The listing options as the window's controls and font dialogs show them.
+ListingSettings Shown(const TFormMain& form) {
+    const Ui::TFormMain& ui = form.ui;
+    const auto choice = [](const QFont& font) {
+        return ListingSettings::FontChoice{font.family(), font.pointSizeF()};
+    };
+    ListingSettings shown;
+    shown.Caption = ui.EditCaption->text();
+    shown.Columns = ui.TrackBarColumns->value();
+    shown.Tab = ui.TrackBarTab->value();
+    shown.FontDepth = form.FontDepth();
+    shown.NormalFont = choice(form.FontDialogNormal());
+    shown.SpecialFont = choice(form.FontDialogSpecial());
+    shown.Root = ui.CBroot->isChecked();
+    shown.Date = ui.CBdate->isChecked();
+    shown.Summary = ui.CBsummary->isChecked();
+    shown.FileCount = ui.CBfc->isChecked();
+    shown.Size = ui.CBhd->isChecked();
+    shown.TotalFiles = ui.CBtfc->isChecked();
+    shown.TotalSize = ui.CBthd->isChecked();
+    shown.SubdirCount = ui.CBsdc->isChecked();
+    return shown;
+}
 
 // Runs `action` on the next modal dialog or preview window to appear, from the event loop.
 void WhenModalAppears(std::function<void(QWidget*)> action) {
@@ -112,9 +159,9 @@ TFormMain::TreeBuilder SlowScan(std::atomic<int>& cancelled) {
 class RunWindows {
 public:
     RunWindows() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
-        poll_.start(5);
-        sinceStart_.start();
+        QObject::connect(&Poll_, &QTimer::timeout, [this] { Look(); });
+        Poll_.start(5);
+        SinceStart_.start();
     }
 
     qint64 ProgressShownAfterMs = -1;
@@ -127,7 +174,7 @@ private:
             if (!widget->isVisible())
                 continue;
             if (qobject_cast<ScanProgressDialog*>(widget) && ProgressShownAfterMs < 0)
-                ProgressShownAfterMs = sinceStart_.elapsed();
+                ProgressShownAfterMs = SinceStart_.elapsed();
             if (auto* box = qobject_cast<QMessageBox*>(widget)) {
                 Warnings << box->text();
                 box->accept();
@@ -140,8 +187,8 @@ private:
         }
     }
 
-    QTimer poll_;
-    QElapsedTimer sinceStart_;
+    QTimer Poll_;
+    QElapsedTimer SinceStart_;
 };
 
 // How the user stops a long scan.
@@ -180,6 +227,38 @@ private slots:
         QCOMPARE(form.FontDialogSpecial(), form.FontDialogNormal());
         QVERIFY(ui.ButtonGo->isDefault());
         QCOMPARE(form.DirList(), nullptr);
+    }
+
+    // The window starts at the listing defaults, the ones the command line starts from: every
+    // control, and the fonts of both font dialogs as the command line makes them.
+    void controlsStartAtTheListingDefaults() {
+        TFormMain form;
+        const ListingSettings defaults;
+        QCOMPARE(Shown(form), defaults);
+        QCOMPARE(form.FontDialogNormal(), FixedListingOptions::FontOf(defaults.NormalFont));
+        QCOMPARE(form.FontDialogSpecial(), FixedListingOptions::FontOf(defaults.SpecialFont));
+    }
+
+    // Every setting reaches its control and the labels beside them; the subdir count follows the
+    // subtree size's switch.
+    void setControlsShowsEverySetting() {
+        TFormMain form;
+        ListingSettings other;
+        other.Caption = QStringLiteral("other caption");
+        other.Columns = 4;
+        other.Tab = 13;
+        other.FontDepth = 3;
+        other.Root = other.Date = other.Summary = other.FileCount = false;
+        other.Size = other.TotalFiles = other.TotalSize = other.SubdirCount = false;
+        form.SetControls(other);
+        QCOMPARE(Shown(form), other);
+        QCOMPARE(form.ui.LabelColV->text(), QStringLiteral("4"));
+        QCOMPARE(form.ui.LabelTabV->text(), QStringLiteral("13"));
+        QCOMPARE(form.ui.LabelFontDepth->text(), QStringLiteral("3"));
+        QVERIFY(!form.ui.CBsdc->isEnabled());
+        form.SetControls(ListingSettings());
+        QCOMPARE(Shown(form), ListingSettings());
+        QVERIFY(form.ui.CBsdc->isEnabled());
     }
 
     void focusFollowsTheTabOrder() {

@@ -68,6 +68,7 @@ private slots:
     void refusesBadArguments();
     void answersHelpAndVersion_data();
     void answersHelpAndVersion();
+    void startsFromTheListingDefaults();
 };
 
 void CommandLineTest::acceptsGoodArguments_data() {
@@ -168,15 +169,15 @@ void CommandLineTest::acceptsGoodArguments_data() {
     CommandLineOptions folded = Listing(Output::Text, "data");
     folded.Fold = {3, std::int64_t{100} << 20, FoldRules::Order::BySize};
     QTest::newRow("folding: levels, a threshold with an upper-case suffix, size order")
-        << QByteArrayList{"data", "--text", "--max-depth", "3", "--min-size", "100M", "--sort",
-                          "size"}
+        << QByteArrayList{"data",       "--text", "--max-depth", "3",
+                          "--min-size", "100M",   "--sort",      "size"}
         << folded;
     CommandLineOptions byName = Listing(Output::Pdf, "data");
     byName.OutputPath = "r.pdf";
     byName.Fold = {999999, 1500, FoldRules::Order::ByName};
     QTest::newRow("folding: range end, plain bytes, name order")
-        << QByteArrayList{"data", "--pdf", "r.pdf", "--max-depth=999999", "--min-size", "1500",
-                          "--sort", "name"}
+        << QByteArrayList{"data",       "--pdf", "r.pdf",  "--max-depth=999999",
+                          "--min-size", "1500",  "--sort", "name"}
         << byName;
     CommandLineOptions csvDepth = Listing(Output::Csv, "data");
     csvDepth.Fold.MaxLevels = 2;
@@ -330,16 +331,15 @@ void CommandLineTest::refusesBadArguments_data() {
         << QStringLiteral("--landscape cannot be used with --load");
 
     QTest::newRow("print and pdf") << QByteArrayList{"data", "--print", "--pdf", "a"} << chooseOne;
-    QTest::newRow("print with a value")
-        << QByteArrayList{"data", "--print=x"} << QStringLiteral("Unexpected value after '--print'");
+    QTest::newRow("print with a value") << QByteArrayList{"data", "--print=x"}
+                                        << QStringLiteral("Unexpected value after '--print'");
     const QString needsPrint = QStringLiteral("--printer NAME needs --print");
     QTest::newRow("printer with pdf")
         << QByteArrayList{"data", "--pdf", "r.pdf", "--printer", "q"} << needsPrint;
     QTest::newRow("printer with load and pdf")
         << QByteArrayList{"--load", "k", "--pdf", "o", "--printer", "q"} << needsPrint;
-    QTest::newRow("printer with an empty name")
-        << QByteArrayList{"data", "--print", "--printer="}
-        << QStringLiteral("--printer needs a printer name");
+    QTest::newRow("printer with an empty name") << QByteArrayList{"data", "--print", "--printer="}
+                                                << QStringLiteral("--printer needs a printer name");
     QTest::newRow("load with print and pdf")
         << QByteArrayList{"--load", "k", "--print", "--pdf", "o"}
         << QStringLiteral("--load FILE needs --pdf FILE or --print");
@@ -370,6 +370,25 @@ void CommandLineTest::answersHelpAndVersion() {
     QFETCH(CommandLine::Action, action);
     QCOMPARE(CommandLine::Parse(Arguments(arguments)).Do, action);
     QCOMPARE(CommandLine::VersionText(), QStringLiteral("tarn 0.1"));
+}
+
+// A command line without report options lists at the listing defaults, the window's, and its help
+// names them.
+void CommandLineTest::startsFromTheListingDefaults() {
+    const ListingSettings defaults;
+    for (const char* output : {"--text", "--pdf=r.pdf", "--save=r.tarnpages", "--print"}) {
+        const CommandLine::Parsed parsed = CommandLine::Parse(Arguments({"data", output}));
+        QCOMPARE(parsed.Do, CommandLine::Action::Run);
+        QVERIFY2(static_cast<const ListingSettings&>(parsed.Options) == defaults, output);
+    }
+    const QString help = CommandLine::HelpText();
+    QVERIFY(help.contains(QStringLiteral("(\"%1\")").arg(defaults.Caption)));
+    QVERIFY(help.contains(QStringLiteral("1 to 5 (%1)").arg(defaults.Columns)));
+    QVERIFY(help.contains(QStringLiteral("6 to 16 (%1)").arg(defaults.Tab)));
+    QVERIFY(help.contains(QStringLiteral("0 to 16 (%1)").arg(defaults.FontDepth)));
+    QVERIFY(help.contains(QStringLiteral("(\"%1,%2\")")
+                              .arg(defaults.NormalFont.Family)
+                              .arg(defaults.NormalFont.Points)));
 }
 
 QTEST_APPLESS_MAIN(CommandLineTest)

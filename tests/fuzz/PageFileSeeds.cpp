@@ -1,6 +1,7 @@
-// Writes the seed corpus of the page-file fuzz target: real listings laid out by the report form,
-// each saved in version 1 by PageFile::Save and in version 2 by a PageFileSink, plus one
-// hand-made file in each version that holds every kind of record.
+// Writes the version 2 seeds of the page-file fuzz target: real listings laid out by the report
+// form, saved by a PageFileSink, plus one hand-made file that holds every kind of record. The
+// version 1 seeds beside them in corpus/ hold the same pages; tarn no longer writes version 1,
+// so they are kept as they were written.
 //   tarn_page_file_seeds <output folder>
 // The trees are in memory, so the files are the same on every machine and hold no local path.
 #include "CollectingPageSink.h"
@@ -132,21 +133,17 @@ PageFile::PageList EveryRecord() {
     return {first, second};
 }
 
-// The pages in both versions: <file> in version 1, <file> with "-v2" before its suffix in 2.
+// The pages as <file> with "-v2" before its suffix, the twin of the version 1 seed <file>.
 bool Write(const QString& folder, const char* file, const PageFile::PageList& pages) {
-    const QString v1 = folder + "/" + file;
-    QString v2 = v1;
-    v2.insert(v2.lastIndexOf('.'), QStringLiteral("-v2"));
-    PageFileSink sink(v2);
+    QString path = folder + "/" + file;
+    path.insert(path.lastIndexOf('.'), QStringLiteral("-v2"));
+    PageFileSink sink(path);
     for (const auto& page : pages)
         sink.PageFinished(page);
-    bool ok = true;
-    for (const PageFile::SaveResult& saved : {PageFile::Save(v1, pages), sink.Finish()}) {
-        if (!saved.Ok())
-            std::cerr << saved.Error.toStdString() << "\n";
-        ok = saved.Ok() && ok;
-    }
-    return ok;
+    const Outcome saved = sink.Finish();
+    if (!saved.Ok())
+        std::cerr << saved.Error.toStdString() << "\n";
+    return saved.Ok();
 }
 
 } // namespace

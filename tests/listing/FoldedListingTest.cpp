@@ -40,9 +40,9 @@ QString Describe(const Lines& lines) {
     return text;
 }
 
-const std::string kAll = "2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)";
-const std::string kDocs = "1 file (1.5kb)";
-const std::string kLib = "3 files (2kb)";
+const std::string All = "2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)";
+const std::string Docs = "1 file (1.5kb)";
+const std::string Lib = "3 files (2kb)";
 
 } // namespace
 
@@ -60,31 +60,31 @@ private slots:
         // src has a single subdirectory: only the level limit gives it totals.
         const std::string srcTotals = "total: 3 files (2kb in 1 subdirs)";
         QTest::newRow("root on, 1 level: the root line carries everything")
-            << true << FoldRules{1, 0} << Lines{Line(1, 10, "/data", kAll)};
+            << true << FoldRules{1, 0} << Lines{Line(1, 10, "/data", All)};
         QTest::newRow("root on, 2 levels: src at the limit shows the totals of lib")
             << true << FoldRules{2, 0}
-            << Lines{Line(1, 10, "/data", kAll), Line(2, 20, "docs", kDocs),
+            << Lines{Line(1, 10, "/data", All), Line(2, 20, "docs", Docs),
                      Line(2, 20, "src", srcTotals)};
         QTest::newRow("root off, 1 level: the first level one tab in, src with its totals")
             << false << FoldRules{1, 0}
-            << Lines{Line(2, 10, "docs", kDocs), Line(2, 10, "src", srcTotals)};
+            << Lines{Line(2, 10, "docs", Docs), Line(2, 10, "src", srcTotals)};
         QTest::newRow("root off, 2 levels: the full listing")
             << false << FoldRules{2, 0}
-            << Lines{Line(2, 10, "docs", kDocs), Line(2, 10, "src", ""), Line(3, 20, "lib", kLib)};
+            << Lines{Line(2, 10, "docs", Docs), Line(2, 10, "src", ""), Line(3, 20, "lib", Lib)};
         QTest::newRow("a threshold hides docs: one more line after src's subtree")
             << true << FoldRules{0, 2000}
-            << Lines{Line(1, 10, "/data", kAll), Line(2, 20, "src", ""), Line(3, 30, "lib", kLib),
+            << Lines{Line(1, 10, "/data", All), Line(2, 20, "src", ""), Line(3, 30, "lib", Lib),
                      Line(2, 20, "(1 more)", "total: 1 file (1.5kb in 1 subdirs)")};
         QTest::newRow("a threshold hides src too: its subdirectory counts in the sums")
             << true << FoldRules{0, 3000}
-            << Lines{Line(1, 10, "/data", kAll),
+            << Lines{Line(1, 10, "/data", All),
                      Line(2, 20, "(2 more)", "total: 4 files (3.5kb in 3 subdirs)")};
         QTest::newRow("root off, both hidden: the more line at the top level")
             << false << FoldRules{0, 3000}
             << Lines{Line(2, 10, "(2 more)", "total: 4 files (3.5kb in 3 subdirs)")};
         QTest::newRow("by size: src before docs")
             << false << FoldRules{0, 0, FoldRules::Order::BySize}
-            << Lines{Line(2, 10, "src", ""), Line(3, 20, "lib", kLib), Line(2, 10, "docs", kDocs)};
+            << Lines{Line(2, 10, "src", ""), Line(3, 20, "lib", Lib), Line(2, 10, "docs", Docs)};
     }
 
     void workedExample() {

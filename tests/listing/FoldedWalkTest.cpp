@@ -1,8 +1,8 @@
 // The folded listing's walk: the worked example under levels and thresholds, a table of random
 // trees against a small model of the folding rules written here, the conservation of files and
 // bytes on every case, and the parsing and naming of the rules.
-#include "FoldRules.h"
 #include "FoldedWalk.h"
+#include "FoldRules.h"
 #include "HandTree.h"
 
 #include <gtest/gtest.h>
@@ -57,25 +57,44 @@ struct ExampleCase {
 TEST(FoldedWalk, WorkedExampleUnderLevelsAndThresholds) {
     const FoldRules bySize{0, 0, FoldRules::Order::BySize};
     const ExampleCase cases[] = {
-        {"no rules: the full listing in name order", true, {}, {"1 data", "2 docs", "2 src", "3 lib"}},
-        {"root on, 1 level: the root alone, with the totals of all below", true, {1, 0},
+        {"no rules: the full listing in name order",
+         true,
+         {},
+         {"1 data", "2 docs", "2 src", "3 lib"}},
+        {"root on, 1 level: the root alone, with the totals of all below",
+         true,
+         {1, 0},
          {"1 data T"}},
-        {"root on, 2 levels: src holds lib below the limit", true, {2, 0},
+        {"root on, 2 levels: src holds lib below the limit",
+         true,
+         {2, 0},
          {"1 data", "2 docs", "2 src T"}},
         {"root off, 1 level: the first-level directories", false, {1, 0}, {"1 docs", "1 src T"}},
         {"root off, 2 levels: everything", false, {2, 0}, {"1 docs", "1 src", "2 lib"}},
-        {"a threshold that hides docs (1536 b) keeps src (2048 b)", true, {0, 2000},
+        {"a threshold that hides docs (1536 b) keeps src (2048 b)",
+         true,
+         {0, 2000},
          {"1 data", "2 src", "3 lib", "2 (1 more) 1/1536/1"}},
-        {"a threshold that hides src too: one line for both", true, {0, 3000},
+        {"a threshold that hides src too: one line for both",
+         true,
+         {0, 3000},
          {"1 data", "2 (2 more) 4/3584/3"}},
-        {"root off, the threshold hides docs", false, {0, 2000},
+        {"root off, the threshold hides docs",
+         false,
+         {0, 2000},
          {"1 src", "2 lib", "1 (1 more) 1/1536/1"}},
-        {"a subtree of exactly the threshold keeps its line", true, {0, 1536},
+        {"a subtree of exactly the threshold keeps its line",
+         true,
+         {0, 1536},
          {"1 data", "2 docs", "2 src", "3 lib"}},
         {"the root is never hidden", true, {0, 1'000'000}, {"1 data", "2 (2 more) 4/3584/3"}},
-        {"hidden siblings beyond the limit get no line", true, {2, 2000},
+        {"hidden siblings beyond the limit get no line",
+         true,
+         {2, 2000},
          {"1 data", "2 src T", "2 (1 more) 1/1536/1"}},
-        {"by size: src (2048 b) before docs (1536 b)", true, bySize,
+        {"by size: src (2048 b) before docs (1536 b)",
+         true,
+         bySize,
          {"1 data", "2 src", "3 lib", "2 docs"}},
     };
     for (const ExampleCase& c : cases) {
@@ -116,16 +135,22 @@ std::int64_t Sum(const TDirEntry& e, const std::function<std::int64_t(const TDir
             total += Sum(*c, value);
     return total;
 }
-std::int64_t FilesBelow(const TDirEntry& e) { return Sum(e, [](const TDirEntry& d) { return d.Files; }); }
-std::int64_t BytesBelow(const TDirEntry& e) { return Sum(e, [](const TDirEntry& d) { return d.Bytes; }); }
-std::int64_t DirsBelow(const TDirEntry& e) { return Sum(e, [](const TDirEntry&) { return 1; }) - 1; }
+std::int64_t FilesBelow(const TDirEntry& e) {
+    return Sum(e, [](const TDirEntry& d) { return d.Files; });
+}
+std::int64_t BytesBelow(const TDirEntry& e) {
+    return Sum(e, [](const TDirEntry& d) { return d.Bytes; });
+}
+std::int64_t DirsBelow(const TDirEntry& e) {
+    return Sum(e, [](const TDirEntry&) { return 1; }) - 1;
+}
 
 void ModelChildren(const TDirEntry& e, int level, const FoldRules& r, std::vector<ModelLine>& out);
 
 void ModelEntry(const TDirEntry& e, int level, const FoldRules& r, std::vector<ModelLine>& out) {
     const bool atLimit = r.MaxLevels > 0 && level >= r.MaxLevels;
-    out.push_back({&e, level, atLimit && e.HasSubDirs(), FilesBelow(e), BytesBelow(e),
-                   DirsBelow(e), 0});
+    out.push_back(
+        {&e, level, atLimit && e.HasSubDirs(), FilesBelow(e), BytesBelow(e), DirsBelow(e), 0});
     if (!atLimit)
         ModelChildren(e, level + 1, r, out);
 }
@@ -164,28 +189,12 @@ std::vector<ModelLine> Model(const TDirEntry& root, bool withRoot, const FoldRul
     return out;
 }
 
-// A random tree of up to `dirs` directories, names in sorted order, some empty SubDirs lists.
-std::unique_ptr<HandTree> RandomTree(std::mt19937& random, int dirs) {
-    auto tree = std::make_unique<HandTree>("root", random() % 3, random() % 5000);
-    std::vector<TDirEntry*> all{&tree->Root()};
-    for (int i = 1; i < dirs; ++i) {
-        TDirEntry& parent = *all[random() % all.size()];
-        const std::int64_t bytes = random() % 4 == 0 ? 0 : std::int64_t(random() % 100000);
-        char name[16];
-        std::snprintf(name, sizeof name, "d%05d", i); // appended in ascending name order
-        all.push_back(&HandTree::Add(parent, name, bytes == 0 ? 0 : 1 + random() % 9, bytes));
-        if (random() % 10 == 0 && !all.back()->SubDirs)
-            all.back()->SubDirs = std::make_unique<TDirList>(); // an empty list counts as none
-    }
-    return tree;
-}
-
 TEST(FoldedWalk, RandomTreesFollowTheModelAndAccountForEveryFileAndByte) {
     std::mt19937 random(20261212);
     const int levels[] = {0, 1, 2, 3};
     const std::int64_t thresholds[] = {0, 1, 20000, 150000};
     for (int tree = 0; tree < 40; ++tree) {
-        const std::unique_ptr<HandTree> hand = RandomTree(random, 1 + int(random() % 60));
+        const std::unique_ptr<HandTree> hand = RandomHandTree(random, 1 + int(random() % 60));
         const TDirEntry& root = hand->Root();
         for (bool withRoot : {true, false})
             for (int maxLevels : levels)
@@ -258,6 +267,8 @@ TEST(FoldRules, ParseSizeThreshold) {
         {"-5", std::nullopt},
         {"1.5m", std::nullopt},
         {"10mb", std::nullopt},
+        {"5b", std::nullopt}, // bytes take no suffix
+        {"1p", std::nullopt}, // beyond the size text's largest unit
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseSizeThreshold(c.Text), c.Bytes) << c.Text;
@@ -269,10 +280,13 @@ TEST(FoldRules, FoldedNoteNamesTheRulesInForce) {
         const char* Note;
     } cases[] = {
         {{}, ""},
-        {{3, 100LL << 20, FoldRules::Order::BySize}, "folded: 3 levels, subdirs under 100mb, largest first"},
+        {{3, 100LL << 20, FoldRules::Order::BySize},
+         "folded: 3 levels, subdirs under 100mb, largest first"},
         {{1, 0}, "folded: 1 level"},
         {{0, 1024}, "folded: subdirs under 1kb"},
         {{0, 1500}, "folded: subdirs under 1500b"},
+        {{0, 3LL << 40}, "folded: subdirs under 3tb"},
+        {{0, 1LL << 50}, "folded: subdirs under 1024tb"}, // tb is the largest unit
         {{0, 0, FoldRules::Order::BySize}, "folded: largest first"},
     };
     for (const auto& c : cases)

@@ -2,8 +2,11 @@
 
 #include "TDirEntry.h"
 
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 // A tree made by hand, as the scan would leave it, without touching the file system: the root
 // alone in the top list, subdirectory entries added in name order.
@@ -44,4 +47,21 @@ inline void AddWorkedExample(HandTree& tree) {
     HandTree::Add(tree.Root(), "docs", 1, 1536);
     TDirEntry& src = HandTree::Add(tree.Root(), "src");
     HandTree::Add(src, "lib", 3, 2048);
+}
+
+// A random tree of up to `dirs` directories, names in sorted order, a quarter of them without
+// files or bytes, some with an empty SubDirs list.
+inline std::unique_ptr<HandTree> RandomHandTree(std::mt19937& random, int dirs) {
+    auto tree = std::make_unique<HandTree>("root", random() % 3, random() % 5000);
+    std::vector<TDirEntry*> all{&tree->Root()};
+    for (int i = 1; i < dirs; ++i) {
+        TDirEntry& parent = *all[random() % all.size()];
+        const std::int64_t bytes = random() % 4 == 0 ? 0 : std::int64_t(random() % 100000);
+        char name[16];
+        std::snprintf(name, sizeof name, "d%05d", i); // appended in ascending name order
+        all.push_back(&HandTree::Add(parent, name, bytes == 0 ? 0 : 1 + random() % 9, bytes));
+        if (random() % 10 == 0 && !all.back()->SubDirs)
+            all.back()->SubDirs = std::make_unique<TDirList>(); // an empty list counts as none
+    }
+    return tree;
 }

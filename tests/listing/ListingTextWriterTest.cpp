@@ -116,7 +116,7 @@ void ListingTextWriterTest::writesTheListing() {
     const ListingLines lines(options, separator.toStdString());
 
     std::ostringstream out;
-    ListingTextWriter::Write(lines, tree.Root(), {caption.toStdString(), date, summary}, out);
+    ListingTextWriter::Write(lines, tree.Root(), {caption.toStdString(), date, summary}, out, {});
 
     for (QByteArray& line : expected) {
         if (line == "date")

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 #include <functional>
 #include <optional>
@@ -377,23 +376,34 @@ void ReportPreviewTest::savedPagesLoadBack() {
         QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(path)), 3);
         return;
     }
-    const auto version = [](const QString& file) {
-        QFile saved(file);
-        const QByteArray header = saved.open(QIODevice::ReadOnly) ? saved.read(12) : QByteArray();
-        return header.size() == 12 ? qFromLittleEndian<quint32>(header.constData() + 8) : 0u;
-    };
-    // Written page by page, in version 2; a file of version 1 still loads.
-    QCOMPARE(version(path), 2u);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    // Written page by page, in version 2; a file of version 1 (the one-page example of
+    // docs/page-file-format.md) still loads.
+    QCOMPARE(saved.read(12), QByteArray::fromHex("5441 524e 5041 4745 0200 0000"));
     const QString first = dir.filePath(QStringLiteral("first.tarnpages"));
-    QVERIFY(PageFile::Save(first, preview.Window.Pages()).Ok());
-    QCOMPARE(version(first), 1u);
+    QFile old(first);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray::fromHex("5441 524e 5041 4745 0100 0000 0100 0000"
+                                  "0000 0000 0068 a040 0000 0000 0034 a740"
+                                  "0100 0000 0400 0000 5361 6e73 0000 0000"
+                                  "0000 2440 9001 0002 0000 0000 0000 0000"
+                                  "0000 5940 0000 0000 0000 5940 0000 0000"
+                                  "00b0 9d40 0000 0000 0000 4440 ffff ffff"
+                                  "0100 0000 0000 0059 4000 0000 0000 0059"
+                                  "4000 0000 0000 407f 4000 0000 0000 0044"
+                                  "4000 0000 ff00 0000 0000 0200 0000 4800"
+                                  "6900 e228 50ec"));
+    old.close();
     SampleReport other(10);
     ReportPrintSettings settings;
     ReportPreview window(other.Report, settings);
     window.Build();
     QCOMPARE(window.PageCount(), 1);
+    QVERIFY(!window.ShowsLoadedPages());
     QVERIFY(window.LoadFrom(first));
-    QCOMPARE(window.PageCount(), 3);
+    QCOMPARE(window.PageCount(), 1);
+    QVERIFY(window.ShowsLoadedPages());
     QVERIFY(window.LoadFrom(path));
     QCOMPARE(window.PageCount(), 3);
     QCOMPARE(window.CurrentPage(), 1);
@@ -560,8 +570,7 @@ void ReportPreviewTest::regenerateDuringAPrintFollowsIt() {
 
     preview.Window.Print();
 
-    QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(preview.Settings.OutputFileName)),
-             3);
+    QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(preview.Settings.OutputFileName)), 3);
     QCOMPARE(preview.Sample.BeforePrintCalls, 3);
     QCOMPARE(preview.Window.PageCount(), 3);
     QVERIFY(!preview.Window.IsBuilding());
@@ -585,8 +594,8 @@ void ReportPreviewTest::ownWidgetsGetAToolBarRowOfTheirOwn() {
     QCOMPARE(window.ui.OwnToolBar->widgetForAction(actions[2]), second);
     QVERIFY(window.ui.OwnToolBar->isVisible());
     QVERIFY(window.ui.OwnToolBar->y() >= window.ui.ToolBar->geometry().bottom());
-    QVERIFY(window.ui.OwnToolBar->geometry().contains(second->geometry().translated(
-        window.ui.OwnToolBar->pos())));
+    QVERIFY(window.ui.OwnToolBar->geometry().contains(
+        second->geometry().translated(window.ui.OwnToolBar->pos())));
 }
 
 QTEST_MAIN(ReportPreviewTest)

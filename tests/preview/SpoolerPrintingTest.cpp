@@ -159,6 +159,7 @@ private slots:
     void cleanup();
     void printerSetupChoicesReachTheJob_data();
     void printerSetupChoicesReachTheJob();
+    void aRangeBeyondTheReportPrintsNothingAndSaysSo();
     void loadedPagesPrintAsTheyAre();
     void aNamedQueueTakesTheJob();
     void withoutAnyQueuePrintDoesNothing();
@@ -260,6 +261,42 @@ void SpoolerPrintingTest::printerSetupChoicesReachTheJob() {
         QVERIFY2(!printed.Text.contains(line), qPrintable(line));
 }
 
+// Printer settings last for the program's life: pages 4 to 5 chosen for a longer report select
+// nothing of the three-page one that follows (a folded one, say).
+void SpoolerPrintingTest::aRangeBeyondTheReportPrintsNothingAndSaysSo() {
+    ReportPrintSettings settings;
+    {
+        SampleReport longer(400);
+        ReportPreview window(longer.Report, settings);
+        window.Build();
+        WhenDialogOpens<QPrintDialog>([](QPrintDialog* dialog) {
+            ChooseInPrintDialog(dialog, SetupChoices{1, false, 4, 5});
+        });
+        window.ui.ActionPrinterSetup->trigger();
+    }
+    QCOMPARE(settings.FirstPage, 4);
+    SampleReport shorter(SampleLines);
+    ReportPreview window(shorter.Report, settings);
+    QStringList errors;
+    window.SetErrorReporter([&errors](const QString& message) { errors << message; });
+    window.Build();
+    const qsizetype before = Server_->Jobs().size();
+
+    window.ui.ActionPrint->trigger();
+
+    QCOMPARE(window.PrintStatus(),
+             QStringLiteral("Nothing was printed: pages 4 to 5 were chosen, the report has 3"));
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(JobsSince(before).size(), 0);
+    QVERIFY(window.ui.ActionPrint->isEnabled());
+
+    // A range that reaches into the report prints what it reaches, and says nothing.
+    settings.FirstPage = 3;
+    window.ui.ActionPrint->trigger();
+    QCOMPARE(window.PrintStatus(), QString());
+    QCOMPARE(JobsSince(before).size(), 1);
+}
+
 void SpoolerPrintingTest::loadedPagesPrintAsTheyAre() {
     QTemporaryDir dir;
     const QString saved = dir.filePath(QStringLiteral("listing.tarnpages"));
@@ -301,8 +338,8 @@ void SpoolerPrintingTest::aNamedQueueTakesTheJob() {
 
     const ReportPrintJob::Result result = ReportPrintJob::PrintReport(sample.Report, settings);
 
-    QCOMPARE(result.Error, QString());
-    QCOMPARE(result.Status, ReportPrintJob::Result::Outcome::Printed);
+    QCOMPARE(result.Job.Error, QString());
+    QCOMPARE(result.Status, ReportPrintJob::Result::State::Printed);
     QCOMPARE(result.PagesPrinted, 4);
     const auto jobs = JobsSince(before);
     QCOMPARE(jobs.size(), 1);
@@ -326,7 +363,7 @@ void SpoolerPrintingTest::withoutAnyQueuePrintDoesNothing() {
     QCOMPARE(JobsSince(before).size(), 0);
     SampleReport sample(3);
     QCOMPARE(ReportPrintJob::PrintReport(sample.Report, {}).Status,
-             ReportPrintJob::Result::Outcome::NoPrinter);
+             ReportPrintJob::Result::State::NoPrinter);
 }
 
 void SpoolerPrintingTest::aQueueRemovedAfterSetupShowsWhyInTheStatusBar_data() {
@@ -404,8 +441,8 @@ void SpoolerPrintingTest::jobsThatCannotBePrintedSayWhy() {
 
     const ReportPrintJob::Result result = ReportPrintJob::PrintReport(sample.Report, settings);
 
-    QCOMPARE(result.Status, ReportPrintJob::Result::Outcome::Failed);
-    QCOMPARE(result.Error, expectedError);
+    QCOMPARE(result.Status, ReportPrintJob::Result::State::Failed);
+    QCOMPARE(result.Job.Error, expectedError);
     QCOMPARE(JobsSince(before).size(), 0);
 }
 

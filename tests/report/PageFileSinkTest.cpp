@@ -1,8 +1,11 @@
-// Version 2 of the page file, written by PageFileSink a page at a time and read by PageFile:
-// every field round-trips exactly, the documented layout, refusal of each kind of damage, and a
-// file that appears only when complete.
+// Version 2 of the page file, written by PageFileWriter a page at a time through PageFileSink
+// and read by PageFile: every field round-trips exactly, the literal bytes of a small file,
+// refusal of each kind of damage, the limits, and a file that appears only when complete.
 #include "PageFileSink.h"
 #include "PageFile.h"
+#include "PageFileWriter.h"
+
+#include <QDirIterator>
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +17,27 @@
 #include <limits>
 #include <optional>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 using PageList = PageFile::PageList;
 
-// Offsets in the encoding of SmallestPage(), as docs/page-file-format.md (section 8) lays it out:
-// header, page marker, paper, font count, the font "Sans" (19 bytes), two colours, no values,
-// the item count (2), the drawing length and the drawing: a fill record (10 bytes) and a text
-// record (14 bytes); then the end marker, the page count and the checksum.
+// SmallestPage() in version 2, as docs/page-file-format.md (section 8.7) shows it: the header,
+// the page marker, the paper, one font (Sans, 10 pt, 400), two colours, no values, two items in
+// a drawing of 24 bytes (a fill record and a text record), then the end marker, the page count
+// and the checksum.
+const QByteArray SmallestVersion2 = QByteArray::fromHex("5441 524e 5041 4745 0200 0000 0100 0000"
+                                                        "0000 68a0 4000 0000 0000 34a7 4001 0000"
+                                                        "0004 0000 0053 616e 7300 0000 0000 0024"
+                                                        "4090 0100 0200 0000 ffff ffff 0000 00ff"
+                                                        "0000 0000 0200 0000 1800 0000 0000 9003"
+                                                        "9003 b03b a001 0101 0090 0390 03d0 0fa0"
+                                                        "0102 4869 0001 0000 0022 d27f 46");
+
+// Offsets in SmallestVersion2, for the inputs that patch it.
 namespace At {
-constexpr qsizetype Version = 8;
 constexpr qsizetype Marker = 12;
 constexpr qsizetype ColourCount = 52;
 constexpr qsizetype ValueCount = 64;
@@ -32,21 +46,20 @@ constexpr qsizetype DrawingLength = 72;
 constexpr qsizetype FillKind = 76;
 constexpr qsizetype FillColour = 77;
 constexpr qsizetype FillX = 78;
-constexpr qsizetype TextKind = 86;
 constexpr qsizetype TextFont = 88;
 constexpr qsizetype TextLength = 97;
 constexpr qsizetype Text = 98;
-constexpr qsizetype EndMarker = 100;
 constexpr qsizetype PageCount = 101;
-constexpr qsizetype Checksum = 105;
-constexpr qsizetype End = 109;
 } // namespace At
 
-QFont MakeFont(const QString& family, double pointSize, int weight, bool italic = false) {
+QFont MakeFont(const QString& family, double pointSize, int weight, bool italic = false,
+               bool underline = false, bool strikeOut = false) {
     QFont font(family);
     font.setPointSizeF(pointSize);
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
     return font;
 }
 
@@ -60,7 +73,9 @@ std::shared_ptr<ReportPage> SmallestPage() {
 }
 
 // Values a drawing keeps exactly: fractions, -0.0, a denormal, the extremes; texts with every
-// code unit, unpaired surrogates and NUL; a label's fill and text as one record.
+// code unit, unpaired surrogates and NUL; a label's fill and text as one record; fonts at the
+// edges of their fields, with every style flag, a family in several scripts and one that starts
+// with U+FEFF.
 PageList TrickyPages() {
     QString everyUnit(65'536, Qt::Uninitialized);
     for (int unit = 0; unit < 65'536; ++unit)
@@ -78,9 +93,19 @@ PageList TrickyPages() {
                        QChar(0xDBFF));
     first->AddText(QRectF(1, 2, 3, 4), TextAlignment::Left, body, 0xff000000, everyUnit);
     first->AddText(QRectF(1, 2, 3, 4), TextAlignment::Left, body, 0xff000000, QString());
+    first->AddText(QRectF(5, 6, 7, 8), TextAlignment::Left,
+                   MakeFont(QString::fromUtf8("Ünïcødé 字体 \uFFFD"), 7.25, 1, false, true, true),
+                   0xffff0000, QString::fromUtf8("bad\uFFFDname"));
+    first->AddText(QRectF(5, 6, 7, 8), TextAlignment::Right,
+                   MakeFont(QChar(0xFEFF) + QString("Marked"), 1000, 1000, true, true), 0xff000000,
+                   "marked");
+    // Shares fonts with the first page, as every page of one report does.
+    auto landscape = std::make_shared<ReportPage>();
+    landscape->PaperSize = QSizeF(2970, 2100);
+    landscape->AddText(QRectF(100, 140, 2770, 40), TextAlignment::Left, body, 0xff000000, "x");
     auto blank = std::make_shared<ReportPage>();
     blank->PaperSize = QSizeF(1, 100'000);
-    return {first, blank};
+    return {first, landscape, blank};
 }
 
 bool SameDouble(double a, double b) {
@@ -110,7 +135,7 @@ QString PageDifference(const ReportPage& expected, const ReportPage& actual) {
     return {};
 }
 
-PageFile::SaveResult SaveStreaming(const QString& path, const PageList& pages) {
+Outcome SaveStreaming(const QString& path, const PageList& pages) {
     PageFileSink sink(path);
     for (const auto& page : pages)
         sink.PageFinished(page);
@@ -120,6 +145,38 @@ PageFile::SaveResult SaveStreaming(const QString& path, const PageList& pages) {
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList EntriesBelow(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    return entries;
+}
+
+std::shared_ptr<ReportPage> PageWithFonts(int count, int first = 0) {
+    auto page = std::make_shared<ReportPage>();
+    page->PaperSize = QSizeF(2100, 2970);
+    for (int f = 0; f < count; ++f)
+        page->Fonts.push_back(MakeFont("Sans", 1 + 0.2 * (first + f), 400));
+    return page;
+}
+
+// Pages holding count distinct fonts, at most 256 to a page.
+PageList PagesWithDistinctFonts(int count) {
+    PageList pages;
+    for (int first = 0; first < count; first += 256)
+        pages.push_back(PageWithFonts(std::min(256, count - first), first));
+    return pages;
 }
 
 QByteArray StreamedBytes(const PageList& pages) {
@@ -233,21 +290,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("report.tarnpages");
         const PageList pages = TrickyPages();
-        const PageFile::SaveResult saved = SaveStreaming(path, pages);
+        const Outcome saved = SaveStreaming(path, pages);
         QVERIFY2(saved.Ok(), qPrintable(saved.Error));
         const PageFile::LoadResult loaded = PageFile::Load(path);
         QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
         QCOMPARE(loaded.Pages.size(), pages.size());
         for (std::size_t p = 0; p < pages.size(); ++p)
             QCOMPARE(PageDifference(*pages[p], *loaded.Pages[p]), QString());
+        // A second save of what was loaded gives the same bytes: nothing drifts from load to load.
         QCOMPARE(StreamedBytes(loaded.Pages), ReadFile(path));
-        // The same pages through version 1 load as the same pages.
-        const QString old = dir.filePath("old.tarnpages");
-        QVERIFY(PageFile::Save(old, pages).Ok());
-        const PageFile::LoadResult fromOld = PageFile::Load(old);
-        QVERIFY2(fromOld.Ok(), qPrintable(fromOld.Error));
-        for (std::size_t p = 0; p < pages.size(); ++p)
-            QCOMPARE(PageDifference(*fromOld.Pages[p], *loaded.Pages[p]), QString());
     }
 
     // A loaded page keeps no spare capacity and none of what only adding needs.
@@ -259,33 +310,19 @@ private slots:
             QCOMPARE(page->MemoryBytes(), ReportPage(*page).MemoryBytes());
     }
 
-    void writesTheDocumentedLayout() {
-        const QByteArray bytes = StreamedBytes({SmallestPage()});
-        QCOMPARE(bytes.size(), At::End);
-        QCOMPARE(bytes.first(8), QByteArray("TARNPAGE"));
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::Version), 2u);
-        QCOMPARE(bytes.at(At::Marker), '\1');
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::ColourCount), 2u);
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::ValueCount), 0u);
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::ItemCount), 2u);
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::DrawingLength), 24u);
-        QCOMPARE(bytes.mid(At::FillKind, 10),
-                 QByteArray("\x00\x00\x90\x03\x90\x03\xb0\x3b\xa0\x01", 10));
-        QCOMPARE(bytes.at(At::TextKind), '\1');
-        QCOMPARE(bytes.at(At::TextLength), '\2');
-        QCOMPARE(bytes.mid(At::Text, 2), QByteArray("Hi"));
-        QCOMPARE(bytes.at(At::EndMarker), '\0');
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::PageCount), 1u);
-        QCOMPARE(qFromLittleEndian<quint32>(bytes.data() + At::Checksum),
-                 ReferenceCrc32(bytes.first(At::Checksum)));
-        QVERIFY(PageFile::LoadFromBytes(bytes, "x").Ok());
+    // The writer makes exactly the documented bytes, and the reader reads them back.
+    void writesAndReadsTheLiteralFile() {
+        QCOMPARE(StreamedBytes({SmallestPage()}).toHex(' '), SmallestVersion2.toHex(' '));
+        const PageFile::LoadResult loaded = PageFile::LoadFromBytes(SmallestVersion2, "smallest");
+        QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+        QCOMPARE(loaded.Pages.size(), 1u);
+        QCOMPARE(PageDifference(*SmallestPage(), *loaded.Pages.front()), QString());
     }
 
     void refusesBadInput_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("reason");
-        const QByteArray valid = StreamedBytes({SmallestPage()});
-        QCOMPARE(valid.size(), At::End);
+        const QByteArray valid = SmallestVersion2;
         const QByteArray header = valid.first(At::Marker);
 
         QTest::newRow("unknown marker")
@@ -345,7 +382,7 @@ private slots:
     }
 
     void refusesEveryTruncationAndEveryOneByteChange() {
-        const QByteArray valid = StreamedBytes({SmallestPage()});
+        const QByteArray valid = SmallestVersion2;
         for (qsizetype size = 1; size < valid.size(); ++size) {
             const PageFile::LoadResult loaded = PageFile::LoadFromBytes(valid.first(size), "cut");
             QVERIFY2(loaded.Error.contains("truncated"), qPrintable(QString::number(size)));
@@ -458,10 +495,11 @@ private slots:
 
     // The limits are inclusive: a text of exactly 65 536 code units, a pair counting two.
     void acceptsTheLongestText() {
-        PageFields fields;
-        fields.Drawing = TextRecord(QByteArray(65'534, 'x') + "\xf0\x9f\x98\x80");
-        fields.Items = 1;
-        const PageFile::LoadResult loaded = PageFile::LoadFromBytes(V2File(fields), "long");
+        auto page = std::make_shared<ReportPage>();
+        page->PaperSize = QSizeF(2100, 2970);
+        page->AddText(QRectF(0, 0, 1, 1), TextAlignment::Left, MakeFont("Sans", 10, 400), 0,
+                      QString(65'534, 'x') + QStringLiteral("😀"));
+        const PageFile::LoadResult loaded = PageFile::LoadFromBytes(StreamedBytes({page}), "long");
         QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
         const std::vector<PageItem> items = loaded.Pages.front()->Items.ToVector();
         QCOMPARE(items.size(), 1u);
@@ -471,14 +509,17 @@ private slots:
 
     // Up to 100 000 pages load; the marker of one more is refused before its page is read.
     void pageCountLimit() {
-        QByteArray pages;
-        const QByteArray blank = BlankPageRecord();
-        pages.reserve(100'001 * blank.size());
-        for (int p = 0; p < 100'000; ++p)
-            pages += blank;
-        const PageFile::LoadResult most = PageFile::LoadFromBytes(V2File(pages, 100'000), "most");
+        auto blank = std::make_shared<ReportPage>();
+        blank->PaperSize = QSizeF(2100, 2970);
+        const QByteArray saved = StreamedBytes(PageList(100'000, blank));
+        const PageFile::LoadResult most = PageFile::LoadFromBytes(saved, "most");
         QVERIFY2(most.Ok(), qPrintable(most.Error));
         QCOMPARE(most.Pages.size(), 100'000u);
+        QByteArray pages;
+        const QByteArray record = BlankPageRecord();
+        pages.reserve(100'001 * record.size());
+        for (int p = 0; p < 100'000; ++p)
+            pages += record;
         const PageFile::LoadResult more =
             PageFile::LoadFromBytes(V2File(pages + "\x01", 100'001), "more");
         QVERIFY2(more.Error.endsWith(": too large: more than 100000 pages"),
@@ -488,7 +529,7 @@ private slots:
 
     // The encoder keeps to the same limit, and after refusing a page refuses everything after.
     void encoderStopsAtTheFirstRefusal() {
-        PageFile::StreamEncoder encoder;
+        PageFileWriter encoder;
         QVERIFY(!encoder.Header().isEmpty());
         auto blank = std::make_shared<ReportPage>();
         blank->PaperSize = QSizeF(2100, 2970);
@@ -504,7 +545,7 @@ private slots:
         QByteArray end;
         QCOMPARE(Refusal(encoder.End(end)), QString("an earlier page was refused"));
 
-        PageFile::StreamEncoder second;
+        PageFileWriter second;
         second.Header();
         QCOMPARE(Refusal(second.Page(nullptr, record)), QString("page 1: missing"));
         QCOMPARE(Refusal(second.Page(blank.get(), record)), QString("an earlier page was refused"));
@@ -573,7 +614,7 @@ private slots:
     void encoderRefusesWhatTheReaderRefuses() {
         QFETCH(std::shared_ptr<ReportPage>, page);
         QFETCH(QString, reason);
-        PageFile::StreamEncoder encoder;
+        PageFileWriter encoder;
         encoder.Header();
         QByteArray record = "untouched";
         QCOMPARE(Refusal(encoder.Page(page.get(), record)), reason);
@@ -586,12 +627,12 @@ private slots:
         page->PaperSize = QSizeF(2100, 2970);
         for (int record = 0; record < 1'000'000; ++record)
             page->AddFill(QRectF(0, record % 2970, 10, 1), 0xff000000);
-        PageFile::StreamEncoder encoder;
+        PageFileWriter encoder;
         encoder.Header();
         QByteArray record;
         QCOMPARE(Refusal(encoder.Page(page.get(), record)), QString("accepted"));
         page->AddFill(QRectF(0, 0, 1, 1), 0);
-        PageFile::StreamEncoder beyond;
+        PageFileWriter beyond;
         beyond.Header();
         QCOMPARE(Refusal(beyond.Page(page.get(), record)),
                  QString("page 1: 1000001 items, at most 1000000"));
@@ -615,11 +656,11 @@ private slots:
         const QString path = dir.filePath("report.tarnpages");
         PageFileSink sink(path);
         sink.PageFinished(SmallestPage());
-        const PageFile::SaveResult saved = sink.Finish();
+        const Outcome saved = sink.Finish();
         QVERIFY2(saved.Ok(), qPrintable(saved.Error));
         const QByteArray bytes = ReadFile(path);
         sink.PageFinished(SmallestPage());
-        const PageFile::SaveResult again = sink.Finish();
+        const Outcome again = sink.Finish();
         QCOMPARE(again.Error, "Cannot save \"" + QDir::toNativeSeparators(path) +
                                   "\": the file was finished already");
         QCOMPARE(ReadFile(path), bytes);
@@ -635,7 +676,7 @@ private slots:
         QVERIFY(!sink.Failed());
         sink.PageFinished(SmallestPage());
         QVERIFY(sink.Failed());
-        const PageFile::SaveResult saved = sink.Finish();
+        const Outcome saved = sink.Finish();
         QVERIFY(saved.Error.startsWith("Cannot save \"" + QDir::toNativeSeparators(path) + "\": "));
         QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
@@ -650,25 +691,64 @@ private slots:
         sink.PageFinished(nullptr);
         QVERIFY(sink.Failed());
         sink.PageFinished(SmallestPage());
-        const PageFile::SaveResult saved = sink.Finish();
+        const Outcome saved = sink.Finish();
         QCOMPARE(saved.Error,
                  "Cannot save \"" + QDir::toNativeSeparators(path) + "\": page 2: missing");
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
-    // A failure at any point leaves no new file, and an earlier one as it was.
+    // A failure at any point leaves no new file, and an earlier one as it was: pages that break
+    // the format's rules are refused (before the file is opened, or at the first such page), and
+    // so are places that cannot hold the file. Root may write anywhere, so the places are ones
+    // that permissions do not decide.
     void failureLeavesNothing_data() {
-        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("target"); // in a folder of "report.tarnpages", "file", "dir"
         QTest::addColumn<PageList>("pages");
         QTest::addColumn<QString>("reason");
-        auto bad = SmallestPage();
-        bad->AddFill(QRectF(0, std::numeric_limits<double>::quiet_NaN(), 1, 1), 0);
-        QTest::newRow("no pages") << "report.tarnpages" << PageList{} << "no pages to save";
-        QTest::newRow("a page that breaks the rules")
-            << "report.tarnpages" << PageList{SmallestPage(), bad}
+        const auto withItem = [](auto addItem) {
+            auto page = SmallestPage();
+            addItem(*page);
+            return PageList{page};
+        };
+        // SmallestPage() with its text in the given font slot of a one-font table.
+        const auto withText = [](std::uint32_t fontIndex, const QString& text) {
+            auto page = std::make_shared<ReportPage>();
+            page->PaperSize = QSizeF(2100, 2970);
+            page->Fonts.push_back(MakeFont("Sans", 10, 400));
+            page->AddFill(QRectF(100, 100, 1900, 40), 0xffffffff);
+            page->AddText(QRectF(100, 100, 500, 40), TextAlignment::Left, fontIndex, 0xff000000,
+                          text);
+            return PageList{page};
+        };
+        QFont pixelSized("Sans");
+        pixelSized.setPixelSize(12);
+        const QString file = "report.tarnpages";
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+
+        QTest::newRow("no pages") << file << PageList{} << "no pages to save";
+        QTest::newRow("null page")
+            << file << PageList{SmallestPage(), nullptr} << "page 2: missing";
+        QTest::newRow("paper size zero")
+            << file << withItem([](ReportPage& page) { page.PaperSize = QSizeF(0, 2970); })
+            << "page 1: paper size out of range";
+        QTest::newRow("NaN coordinate on a later page")
+            << file << PageList{SmallestPage(), withItem([nan](ReportPage& page) {
+                                                    page.AddFill(QRectF(0, nan, 1, 1), 0);
+                                                }).front()}
             << "page 2, item 3: coordinate not finite or out of range";
+        QTest::newRow("font index past the table")
+            << file << withText(1, "Hi")
+            << "page 1, item 2: font index 1 outside the page's 1 fonts";
+        QTest::newRow("text too long")
+            << file << withText(0, QString(65'537, 'x'))
+            << "page 1, item 2: text longer than 65536 UTF-16 code units";
+        QTest::newRow("font in pixels") << file << withItem([&pixelSized](ReportPage& page) {
+            page.AddText(QRectF(0, 0, 10, 10), TextAlignment::Left, pixelSized, 0, "px");
+        }) << "page 1, font 2: point size out of range";
         QTest::newRow("missing directory")
             << "missing/report.tarnpages" << PageList{SmallestPage()} << "";
+        QTest::newRow("below a file") << "file/report.tarnpages" << PageList{SmallestPage()} << "";
+        QTest::newRow("a directory") << "dir" << PageList{SmallestPage()} << "";
     }
 
     void failureLeavesNothing() {
@@ -676,19 +756,101 @@ private slots:
         QFETCH(PageList, pages);
         QFETCH(QString, reason);
         QTemporaryDir dir;
+        WriteFile(dir.filePath("report.tarnpages"), "earlier");
+        WriteFile(dir.filePath("file"), "not a directory");
+        QVERIFY(QDir(dir.path()).mkdir("dir"));
+        const QStringList before = EntriesBelow(dir.path());
         const QString path = dir.filePath(target);
-        QFile earlier(dir.filePath("report.tarnpages"));
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
-        earlier.close();
 
-        const PageFile::SaveResult saved = SaveStreaming(path, pages);
+        const Outcome saved = SaveStreaming(path, pages);
         QVERIFY(!saved.Ok());
         QVERIFY2(saved.Error.startsWith("Cannot save \"" + QDir::toNativeSeparators(path) +
                                         "\": " + reason),
                  qPrintable(saved.Error));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.tarnpages"});
+        QVERIFY(!saved.Error.contains('\n'));
+        QCOMPARE(EntriesBelow(dir.path()), before);
         QCOMPARE(ReadFile(dir.filePath("report.tarnpages")), QByteArray("earlier"));
+    }
+
+    // The disk fills while the last bytes go out: the file is small enough to stay in the
+    // write buffer, so it is the flush at Finish that fails (a file-size limit below its size
+    // stands in for the full disk). The failure is reported and nothing is renamed into place.
+    void aFailedLastFlushLeavesNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.tarnpages");
+        WriteFile(path, "earlier");
+        PageFileSink sink(path);
+        sink.PageFinished(SmallestPage());
+        QVERIFY(!sink.Failed());
+
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        rlimit small = before;
+        small.rlim_cur = 64;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const Outcome saved = sink.Finish();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY2(saved.Error.startsWith("Cannot save \"" + QDir::toNativeSeparators(path) + "\": "),
+                 qPrintable(saved.Error));
+        QCOMPARE(ReadFile(path), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.tarnpages"});
+    }
+
+    // Each limit of the format once at its value (the file is written and loads) and once beyond
+    // it (the writer refuses the pages and no file is made).
+    void limitsAtTheirValueAndBeyond_data() {
+        QTest::addColumn<PageList>("pages");
+        QTest::addColumn<QString>("refusal"); // empty: written and loaded
+
+        auto longFamily = std::make_shared<ReportPage>();
+        longFamily->PaperSize = QSizeF(2100, 2970);
+        longFamily->Fonts.push_back(MakeFont(QString(1024, 'f'), 10, 400));
+        auto longerFamily = std::make_shared<ReportPage>(*longFamily);
+        longerFamily->Fonts.front().setFamily(QString(1025, 'f'));
+        QTest::newRow("family of 1024 bytes") << PageList{longFamily} << QString();
+        QTest::newRow("family of 1025 bytes")
+            << PageList{longerFamily} << "page 1, font 1: family name longer than 1024 bytes";
+
+        QTest::newRow("256 fonts on a page") << PageList{PageWithFonts(256)} << QString();
+        QTest::newRow("257 fonts on a page")
+            << PageList{PageWithFonts(257)} << "page 1: 257 fonts, at most 256";
+        QTest::newRow("4096 different fonts") << PagesWithDistinctFonts(4096) << QString();
+        QTest::newRow("4097 different fonts")
+            << PagesWithDistinctFonts(4097) << "too large: more than 4096 different fonts";
+    }
+
+    void limitsAtTheirValueAndBeyond() {
+        QFETCH(PageList, pages);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("limits.tarnpages");
+        const Outcome saved = SaveStreaming(path, pages);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(saved.Error,
+                     "Cannot save \"" + QDir::toNativeSeparators(path) + "\": " + refusal);
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QVERIFY2(saved.Ok(), qPrintable(saved.Error));
+        const PageFile::LoadResult loaded = PageFile::Load(path);
+        QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+        QCOMPARE(loaded.Pages.size(), pages.size());
+        QCOMPARE(PageDifference(*pages.back(), *loaded.Pages.back()), QString());
+    }
+
+    // Every page of a report repeats its fonts: however often a record recurs, it counts once,
+    // and every page gets the font back.
+    void equalFontRecordsCountOnce() {
+        const PageList pages(4097, SmallestPage());
+        const PageFile::LoadResult loaded =
+            PageFile::LoadFromBytes(StreamedBytes(pages), "repeated");
+        QVERIFY2(loaded.Ok(), qPrintable(loaded.Error));
+        QCOMPARE(loaded.Pages.size(), pages.size());
+        QCOMPARE(PageDifference(*pages.front(), *loaded.Pages.front()), QString());
+        QCOMPARE(PageDifference(*pages.back(), *loaded.Pages.back()), QString());
     }
 };
 

@@ -1,5 +1,5 @@
-#include "PdfContents.h"
 #include "PdfExport.h"
+#include "PdfContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,9 +41,9 @@ void PdfExportTest::writesOnePdfPagePerPage() {
         PageWithLine(Portrait, QStringLiteral("second")),
         PageWithLine(Landscape, QStringLiteral("third"))};
 
-    const PdfExport::Result result = PdfExport::Write(path, pages, QStringLiteral("tarn"));
+    const Outcome result = PdfExport::Write(path, pages, QStringLiteral("tarn"));
 
-    QVERIFY2(result.Ok, qPrintable(result.Error));
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
     const QByteArray pdf = PdfInspection::ReadAll(path);
     QVERIFY(pdf.startsWith("%PDF-"));
     QCOMPARE(PdfInspection::PageCount(pdf), 3);
@@ -73,9 +73,9 @@ void PdfExportTest::failureNamesTheFileAndLeavesNothing() {
     for (int i = 0; i < pages; ++i)
         list.push_back(PageWithLine(Portrait, QStringLiteral("line")));
 
-    const PdfExport::Result result = PdfExport::Write(path, list, QStringLiteral("tarn"));
+    const Outcome result = PdfExport::Write(path, list, QStringLiteral("tarn"));
 
-    QVERIFY(!result.Ok);
+    QVERIFY(!result.Ok());
     QVERIFY2(result.Error.contains(QDir::toNativeSeparators(path)), qPrintable(result.Error));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

@@ -338,8 +338,8 @@ private slots:
         const QString ours = dir.filePath("ours.pdf");
         const QString qts = dir.filePath("qt.pdf");
         const PageList pages = Pages();
-        const PdfExport::Result written = PdfExport::Write(ours, pages, "tarn");
-        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const Outcome written = PdfExport::Write(ours, pages, "tarn");
+        QVERIFY2(written.Ok(), qPrintable(written.Error));
         QVERIFY(WriteWithQt(qts, pages));
 
         const std::vector<Word> expected = Words(qts);
@@ -383,8 +383,8 @@ private slots:
     void theFileHoldsTogether() {
         QTemporaryDir dir;
         const QString path = dir.filePath("ours.pdf");
-        const PdfExport::Result written = PdfExport::Write(path, Pages(), "tarn");
-        QVERIFY2(written.Ok, qPrintable(written.Error));
+        const Outcome written = PdfExport::Write(path, Pages(), "tarn");
+        QVERIFY2(written.Ok(), qPrintable(written.Error));
         const QByteArray pdf = PdfInspection::ReadAll(path);
         QVERIFY(pdf.startsWith("%PDF-1.4\n"));
         QStringList faults = CrossReferenceFaults(pdf);
@@ -410,7 +410,7 @@ private slots:
         const QString ours = dir.filePath("ours.pdf");
         const QString qts = dir.filePath("qt.pdf");
         const PageList pages = Pages();
-        QVERIFY(PdfExport::Write(ours, pages, "tarn").Ok);
+        QVERIFY(PdfExport::Write(ours, pages, "tarn").Ok());
         QVERIFY(WriteWithQt(qts, pages));
         const QList<QByteArray> expected = Rendered(qts, dir.filePath("qt"));
         const QList<QByteArray> actual = Rendered(ours, dir.filePath("ours"));
@@ -521,8 +521,8 @@ private slots:
         PdfPageSink sink(path, "tarn");
         for (const auto& page : Pages())
             sink.PageFinished(page);
-        const PdfExport::Result result = sink.Finish();
-        QVERIFY2(result.Ok, qPrintable(result.Error));
+        const Outcome result = sink.Finish();
+        QVERIFY2(result.Ok(), qPrintable(result.Error));
         QCOMPARE(PdfInspection::PageCount(PdfInspection::ReadAll(path)), 2);
     }
 };

@@ -25,7 +25,8 @@ ReportPage PageWithRecords(const QByteArray& records) {
     return page;
 }
 
-// LEB128, as the drawing stores numbers.
+// LEB128, as the drawing stores numbers: for the malformed and edge drawings of the reader's
+// table, which no page writes.
 QByteArray Number(quint32 value) {
     QByteArray bytes;
     while (value >= 0x80) {
@@ -204,9 +205,9 @@ private slots:
     // Renderers read into one view for the whole drawing: a fill after a text reads as a fill,
     // with no text left over from before.
     void aFillAfterATextReadsAsAFill() {
-        const QByteArray text = "\x01" + Number(0) + Number(0) + Whole(1) + Whole(2) + Whole(3) +
-                                Whole(4) + Number(2) + "ab";
-        const ReportPage page = PageWithRecords(text + Fill(Number(1), Whole(9)));
+        // A text in colour 0 and font 0 at (1, 2), 3 x 4: "ab"; a fill in colour 1 at x 9.
+        const QByteArray text = QByteArray::fromHex("01 00 00 04 08 0c 10 02 6162");
+        const ReportPage page = PageWithRecords(text + QByteArray::fromHex("00 01 24 00 00 00"));
         ReportPage::ItemReader reader(page);
         ReportPage::ItemView item;
         QVERIFY(reader.Next(item));
@@ -223,9 +224,9 @@ private slots:
 
     // A filled text reads as its fill, in the fill's colour, then the text, each with the box.
     void aFilledTextReadsAsTwoItems() {
-        const QByteArray box = Whole(5) + Whole(6) + Whole(7) + Whole(8);
+        // Right aligned over a fill in colour 1; colour 0, font 0, at (5, 6), 7 x 8: "ab".
         const ReportPage page =
-            PageWithRecords("\x05" + Number(1) + Number(0) + Number(0) + box + Number(2) + "ab");
+            PageWithRecords(QByteArray::fromHex("05 01 00 00 14 18 1c 20 02 6162"));
         const std::vector<PageItem> items = page.Items.ToVector();
         QCOMPARE(items.size(), 2u);
         QCOMPARE(items[0].ItemKind, PageItem::Kind::Fill);

@@ -81,7 +81,7 @@ long long WriteReport(bool pdf, const QString& path, int lines) {
         PdfPageSink sink(path, QStringLiteral("tarn"));
         MeasuringSink measuring(sink);
         RunPass(lines, measuring);
-        return sink.Finish().Ok ? measuring.Bytes : -1;
+        return sink.Finish().Ok() ? measuring.Bytes : -1;
     }
     PageFileSink sink(path);
     MeasuringSink measuring(sink);

@@ -2,12 +2,12 @@
 
 #include "BandedReport.h"
 #include "FoldRules.h"
-#include "FoldedListing.h"
 #include "ListingLines.h"
+#include "ListingWalk.h"
+#include "SubtreeTotalsCache.h"
 
 #include <QString>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,14 +15,14 @@ class ListingOptions;
 class TDirEntry;
 
 // The report of a listing: the bands and labels of the page, and the two callbacks that feed one
-// detail line per directory in pre-order. The listing stage (ListingLines) makes each line; the
-// report sets it on its labels in the font that the line's font class names. It reads the tree
-// and every option through ListingOptions when it needs them and keeps no state but the entry it
-// prints next.
+// detail line per directory in print order. The listing walk (ListingWalk over ListingLines)
+// makes each line; the report sets it on its labels in the font that the line's font class
+// names. It reads the tree and every option through ListingOptions when it needs them; between
+// lines it keeps the pass's walk, and between passes the rules and the tree's subtree totals.
 //
-// Under rules that fold (SetFoldRules), each pass walks the folded listing instead (FoldedListing:
-// levels, a size threshold, size order) and the summary band gets one more line that names the
-// rules; with the default rules the report is the full listing, line for line.
+// Under rules that fold (SetFoldRules), the walk is the folded listing (levels, a size threshold,
+// size order) and the summary band gets one more line that names the rules; with the default
+// rules the report is the full listing, line for line.
 class TFormReport {
 public:
     // `decimalSeparator`: the user's, read once at program start.
@@ -48,9 +48,6 @@ public:
     void QRBeforePrint(bool& PrintReport);
     void QRNeedData(bool& MoreData);
 
-    // The figures text of one detail line, as the size label shows it.
-    QString FiguresText(const TDirEntry& entry) const;
-
     // The listing stage the detail lines come from, with the user's decimal separator.
     const ListingLines& Lines() const { return Lines_; }
 
@@ -60,17 +57,15 @@ public:
     const FoldRules& Rules() const { return Rules_; }
     // Folded passes keep the subtree totals of the tree they fold for the passes after them (a
     // preview folded anew shows page 1 at once); a new run's tree needs them made anew.
-    void ForgetTreeTotals() { Totals_.reset(); }
+    void ForgetTreeTotals() { Totals_.Forget(); }
 
 private:
     void ShowLine(const DetailLine& line);
-    void ShowFoldedNote();
+    void ShowFoldedNote(const std::string& text);
 
     const ListingOptions& Options_;
     ListingLines Lines_;
     FoldRules Rules_;
-    TDirEntry* CurEntry = nullptr; // not owned: the tree belongs to the run
-    std::optional<FoldedListing> Folded_; // the pass's folded walk, under rules that fold
-    std::shared_ptr<const SubtreeTotals> Totals_; // of TotalsRoot_'s tree, for folded passes
-    const TDirEntry* TotalsRoot_ = nullptr;
+    std::optional<ListingWalk> Walk_; // the pass's walk, from QRBeforePrint on
+    SubtreeTotalsCache Totals_;       // for folded passes
 };

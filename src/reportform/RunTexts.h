@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListingSettings.h"
+
 #include <QFont>
 #include <QString>
 
@@ -8,11 +10,11 @@ class TFormReport;
 
 // The values that stay fixed for a whole run of the report, whoever runs it.
 struct RunTextValues {
-    int Columns = 2;
+    int Columns = ListingSettings().Columns;
     QFont NormalFont;
     QString Caption;
-    bool Date = true;
-    bool Summary = true;
+    bool Date = ListingSettings().Date;
+    bool Summary = ListingSettings().Summary;
 };
 
 // Sets the report's column count, the size label's font, the caption, the date line and the two

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "FixedListingOptions.h"
 #include "ListingOptions.h"
+#include "ListingSettings.h"
 
-// Listing options as plain values, at the main window's defaults.
+// Listing options as plain values, at the listing defaults.
 struct PlainOptions final : ListingOptions {
     const TDirList* List = nullptr;
-    bool Root = true;
-    int Tab = 10;
-    int Depth = 0;
-    QFont Special{QStringLiteral("Arial"), 8};
-    QFont Normal{QStringLiteral("Arial"), 8};
-    bool Fc = true, Hd = true, Tfc = true, Thd = true, Sdc = true;
+    bool Root = ListingSettings().Root;
+    int Tab = ListingSettings().Tab;
+    int Depth = ListingSettings().FontDepth;
+    QFont Special = FixedListingOptions::FontOf(ListingSettings().SpecialFont);
+    QFont Normal = FixedListingOptions::FontOf(ListingSettings().NormalFont);
+    bool Fc = ListingSettings().FileCount, Hd = ListingSettings().Size;
+    bool Tfc = ListingSettings().TotalFiles, Thd = ListingSettings().TotalSize;
+    bool Sdc = ListingSettings().SubdirCount;
 
     const TDirList* DirList() const override { return List; }
     bool CBroot() const override { return Root; }

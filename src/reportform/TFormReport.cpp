@@ -9,16 +9,16 @@
 namespace {
 
 // Lengths of the layout in tenths of a millimetre.
-constexpr double kTitleHeight = 71.4;
-constexpr double kDetailHeight = 50.3;
-constexpr double kSummaryHeight = 129.6;
-constexpr double kSummaryIndent = 63.5;
+constexpr double TitleHeight = 71.4;
+constexpr double DetailHeight = 50.3;
+constexpr double SummaryHeight = 129.6;
+constexpr double SummaryIndent = 63.5;
 // The folded note takes the credit line's place, and the credit line and the band's foot move
 // down by one summary line.
-constexpr double kCreditTop = 95.3;
-constexpr double kSummaryLineHeight = 45.0;
+constexpr double CreditTop = 95.3;
+constexpr double SummaryLineHeight = 45.0;
 
-const QString kCreditLine =
+const QString CreditLine =
     QStringLiteral("tarn v" TARN_VERSION " - a small directory-tree printing tool");
 
 QFont Arial(int points, bool bold = false) {
@@ -49,24 +49,23 @@ ReportBand& SetUpBand(ReportBand& band, double height) {
 } // namespace
 
 TFormReport::TFormReport(const ListingOptions& options, std::string decimalSeparator)
-    : TitleBand1(SetUpBand(QR.TitleBand(), kTitleHeight)),
+    : TitleBand1(SetUpBand(QR.TitleBand(), TitleHeight)),
       QRLabelCaption(AddLabel(TitleBand1, QStringLiteral("directory listing"), Arial(16, true), 0,
                               66.1, TextAlignment::Center, true)),
-      DetailBand(SetUpBand(QR.DetailBand(), kDetailHeight)),
+      DetailBand(SetUpBand(QR.DetailBand(), DetailHeight)),
       QRLabelDir(AddLabel(DetailBand, QStringLiteral("QRLabelDir"), Arial(10), 0, 45.0,
                           TextAlignment::Left, false)),
       QRLabelSize(AddLabel(DetailBand, QStringLiteral("QRLabelSize"), Arial(10), 0, 45.0,
                            TextAlignment::Right, true)),
       QRLabelDate(AddLabel(TitleBand1, QStringLiteral("QRLabelDate"), Arial(8), 0, 39.7,
                            TextAlignment::Right, true)),
-      SummaryBand1(SetUpBand(QR.SummaryBand(), kSummaryHeight)),
+      SummaryBand1(SetUpBand(QR.SummaryBand(), SummaryHeight)),
       QRLabelSummary(AddLabel(SummaryBand1, QStringLiteral("QRLabelSummary"), Arial(10, true), 10.6,
-                              45.0, TextAlignment::Left, false, kSummaryIndent)),
-      QRLabelC(AddLabel(SummaryBand1, kCreditLine, Arial(6), kCreditTop, 29.1, TextAlignment::Left,
-                        false, kSummaryIndent)),
+                              45.0, TextAlignment::Left, false, SummaryIndent)),
+      QRLabelC(AddLabel(SummaryBand1, CreditLine, Arial(6), CreditTop, 29.1, TextAlignment::Left,
+                        false, SummaryIndent)),
       QRLabelSummary2(AddLabel(SummaryBand1, QStringLiteral("QRLabelSummary2"), Arial(10, true),
-                               52.9, kSummaryLineHeight, TextAlignment::Left, false,
-                               kSummaryIndent)),
+                               52.9, SummaryLineHeight, TextAlignment::Left, false, SummaryIndent)),
       Options_(options), Lines_(options, std::move(decimalSeparator)) {
     QR.SetReportTitle(QStringLiteral("tarn"));
     QR.SetColumns(3);
@@ -75,25 +74,10 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
 }
 
 void TFormReport::QRBeforePrint(bool& /*PrintReport*/) {
+    Walk_.emplace(Lines_, Rules_, &Totals_);
     // The note is fixed with the walk, so a pass whose rules change while it runs (a print from
     // the preview) ends with the note of the rules it printed by.
-    ShowFoldedNote();
-    Folded_.reset();
-    CurEntry = nullptr;
-    if (!Rules_.Folds()) {
-        CurEntry = Lines_.First();
-        return;
-    }
-    const TDirEntry* root = Lines_.Root();
-    if (root == nullptr) {
-        Folded_.emplace(Lines_, Rules_);
-        return;
-    }
-    if (!Totals_ || TotalsRoot_ != root) {
-        Totals_ = std::make_shared<const SubtreeTotals>(*root);
-        TotalsRoot_ = root;
-    }
-    Folded_.emplace(Lines_, Rules_, Totals_);
+    ShowFoldedNote(Walk_->Note());
 }
 
 void TFormReport::QRNeedData(bool& MoreData) {
@@ -101,20 +85,10 @@ void TFormReport::QRNeedData(bool& MoreData) {
     // its own font, lower or higher than the line before.
     QRLabelDir.SetFontPointSize(1);
     QRLabelDir.SetHeightPixels(1);
-    if (Folded_) {
-        DetailLine line;
-        MoreData = Folded_->Next(line);
-        if (MoreData)
-            ShowLine(line);
-        return;
-    }
-    if (CurEntry == nullptr) {
-        MoreData = false;
-        return;
-    }
-    ShowLine(Lines_.Line(*CurEntry));
-    CurEntry = Lines_.Next(*CurEntry);
-    MoreData = true;
+    DetailLine line;
+    MoreData = Walk_ && Walk_->Next(line);
+    if (MoreData)
+        ShowLine(line);
 }
 
 void TFormReport::ShowLine(const DetailLine& line) {
@@ -130,27 +104,23 @@ void TFormReport::SetFoldRules(const FoldRules& rules) {
     Rules_ = rules;
 }
 
-void TFormReport::ShowFoldedNote() {
-    const bool folds = Rules_.Folds();
+void TFormReport::ShowFoldedNote(const std::string& text) {
+    const bool folds = !text.empty();
     if (QRLabelFolded == nullptr) {
         if (!folds)
             return;
-        QRLabelFolded = &AddLabel(SummaryBand1, QString(), Arial(10), kCreditTop,
-                                  kSummaryLineHeight, TextAlignment::Left, false, kSummaryIndent);
+        QRLabelFolded = &AddLabel(SummaryBand1, QString(), Arial(10), CreditTop, SummaryLineHeight,
+                                  TextAlignment::Left, false, SummaryIndent);
     }
     ReportLabel& note = *QRLabelFolded;
-    note.SetCaption(QString::fromStdString(FoldedNote(Rules_)));
+    note.SetCaption(QString::fromStdString(text));
     // Unfolded, the label shrinks to nothing: an auto-sized empty label would still be one pixel
     // wide and paint over the first pixels of the credit line that it now follows.
-    note.SetHeight(folds ? kSummaryLineHeight : 0);
+    note.SetHeight(folds ? SummaryLineHeight : 0);
     note.SetAutoSize(folds);
     if (!folds)
         note.SetWidth(0);
-    const double shift = folds ? kSummaryLineHeight : 0;
-    QRLabelC.SetTop(kCreditTop + shift);
-    SummaryBand1.SetHeight(kSummaryHeight + shift);
-}
-
-QString TFormReport::FiguresText(const TDirEntry& entry) const {
-    return QString::fromStdString(Lines_.FiguresText(entry));
+    const double shift = folds ? SummaryLineHeight : 0;
+    QRLabelC.SetTop(CreditTop + shift);
+    SummaryBand1.SetHeight(SummaryHeight + shift);
 }

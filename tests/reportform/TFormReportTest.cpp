@@ -186,7 +186,7 @@ private slots:
             entry.SubDirs->push_back(std::move(child));
         }
         TFormReport report(options, ".");
-        QCOMPARE(report.FiguresText(entry), expected);
+        QCOMPARE(QString::fromStdString(report.Lines().FiguresText(entry)), expected);
     }
 
     void aLineAfterALargerFontIsLower() {
@@ -317,11 +317,78 @@ private slots:
             SetRunTexts(report, *tree.Root(), {1, options.Normal, {}, false, true});
             return Lines(report, options).front().Figures;
         };
-        QCOMPARE(rootFigures(), QStringLiteral("2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)"));
+        QCOMPARE(rootFigures(),
+                 QStringLiteral("2 files (2.93kb), total: 6 files (6.43kb in 3 subdirs)"));
         // The same entries with other figures, as a new scan at the same addresses would give.
         TDirEntry& docs = *tree.Root()->SubDirs->front();
         docs.Files += 4;
-        QCOMPARE(rootFigures(), QStringLiteral("2 files (2.93kb), total: 10 files (6.43kb in 3 subdirs)"));
+        QCOMPARE(rootFigures(),
+                 QStringLiteral("2 files (2.93kb), total: 10 files (6.43kb in 3 subdirs)"));
+        tree.ReleaseTree();
+    }
+
+    // Every text of the page in the font of its label, read from the page drawing: a label's
+    // font or size changed by a point shows here. The detail lines take the fonts of the options
+    // (the special one down to the font depth) and the figures the run's normal font.
+    void labelFonts_data() {
+        QTest::addColumn<QString>("text"); // the start of the text run
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("caption") << "my caption"
+                                 << "Arial" << 16.0 << true;
+        QTest::newRow("date line") << "printed on "
+                                   << "Arial" << 8.0 << false;
+        QTest::newRow("size summary") << "overall: "
+                                      << "Arial" << 10.0 << true;
+        QTest::newRow("count summary") << "6 files, 3 subdirs"
+                                       << "Arial" << 10.0 << true;
+        QTest::newRow("credit line") << "tarn v"
+                                     << "Arial" << 6.0 << false;
+        QTest::newRow("folded note") << "folded: "
+                                     << "Arial" << 10.0 << false;
+        QTest::newRow("root line: special font") << "<root>"
+                                                 << "Arial" << 12.0 << true;
+        QTest::newRow("docs line: normal font") << "docs"
+                                                << "Liberation Serif" << 9.0 << false;
+        QTest::newRow("figures: the run's normal font") << "1 file (1.5kb)"
+                                                        << "Liberation Serif" << 9.0 << false;
+    }
+
+    void labelFonts() {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        FixtureTree fx;
+        BuildExample(fx);
+        DirTree tree;
+        tree.BuildTree(fx.Path());
+        PlainOptions options;
+        options.List = tree.DirList.get();
+        options.Depth = 1;
+        options.Special = QFont(QStringLiteral("Arial"), 12, QFont::Bold);
+        options.Normal = QFont(QStringLiteral("Liberation Serif"), 9);
+        if (text == "<root>")
+            text = QString::fromStdString(fx.Path());
+        TFormReport report(options, ".");
+        report.SetFoldRules({5, 0});
+        SetRunTexts(report, *tree.Root(), {1, options.Normal, "my caption", true, true});
+        CollectingPageSink sink;
+        QCOMPARE(report.QR.Run(sink), BandedReport::PassResult::Completed);
+        QCOMPARE(sink.Pages().size(), std::size_t{1});
+        const ReportPage& page = *sink.Pages().front();
+        int found = 0;
+        for (const PageItem& item : page.Items) {
+            if (item.ItemKind != PageItem::Kind::Text || !item.Text.startsWith(text))
+                continue;
+            ++found;
+            const QFont& font = page.Fonts.at(item.FontIndex);
+            QCOMPARE(font.family(), family);
+            QCOMPARE(font.pointSizeF(), points);
+            QCOMPARE(font.bold(), bold);
+        }
+        QCOMPARE(found, 1);
         tree.ReleaseTree();
     }
 

@@ -71,8 +71,8 @@ void ExpectExportsToPdf(const PageList& pages) {
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const QString pdf = out.filePath(QStringLiteral("listing.pdf"));
-    const PdfExport::Result written = PdfExport::Write(pdf, pages, QStringLiteral("tarn"));
-    QVERIFY2(written.Ok, qPrintable(written.Error));
+    const Outcome written = PdfExport::Write(pdf, pages, QStringLiteral("tarn"));
+    QVERIFY2(written.Ok(), qPrintable(written.Error));
     QCOMPARE(PdfPageCount(pdf), qsizetype(pages.size()));
 }
 
