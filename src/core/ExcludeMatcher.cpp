@@ -1,4 +1,4 @@
-#include "ExcludePatterns.h"
+#include "ExcludeMatcher.h"
 
 #include <fnmatch.h>
 #include <locale.h>
@@ -30,7 +30,7 @@ bool FnMatch(const std::string& pattern, std::string_view text, int flags) {
 
 } // namespace
 
-ExcludePatterns::ExcludePatterns(const std::vector<std::string>& patterns) {
+ExcludeMatcher::ExcludeMatcher(const std::vector<std::string>& patterns) {
     for (const std::string& written : patterns) {
         std::string_view pattern = written;
         while (pattern.starts_with("./"))
@@ -61,7 +61,7 @@ ExcludePatterns::ExcludePatterns(const std::vector<std::string>& patterns) {
     }
 }
 
-ExcludePatterns::Pattern ExcludePatterns::Compile(std::string_view pattern, bool isPath) {
+ExcludeMatcher::Pattern ExcludeMatcher::Compile(std::string_view pattern, bool isPath) {
     if (!HasWildcards(pattern))
         return {Shape::Literal, std::string(pattern), false};
     // "*" never matches '/' in a path pattern, so a path pattern keeps fnmatch's rules whole.
@@ -76,7 +76,7 @@ ExcludePatterns::Pattern ExcludePatterns::Compile(std::string_view pattern, bool
     return {Shape::General, std::string(pattern), false};
 }
 
-bool ExcludePatterns::Matches(const Pattern& pattern, std::string_view text, bool isPath) {
+bool ExcludeMatcher::Matches(const Pattern& pattern, std::string_view text, bool isPath) {
     switch (pattern.Kind) {
     case Shape::Literal:
         return text == pattern.Text;
@@ -90,15 +90,15 @@ bool ExcludePatterns::Matches(const Pattern& pattern, std::string_view text, boo
     return FnMatch(pattern.Text, text, isPath ? FNM_PATHNAME : 0);
 }
 
-bool ExcludePatterns::MatchesAny(const std::vector<Pattern>& patterns, std::string_view text,
-                                 bool isPath, bool isDirectory) const {
+bool ExcludeMatcher::MatchesAny(const std::vector<Pattern>& patterns, std::string_view text,
+                                bool isPath, bool isDirectory) const {
     return std::any_of(patterns.begin(), patterns.end(), [&](const Pattern& pattern) {
         return (isDirectory || !pattern.DirectoriesOnly) && Matches(pattern, text, isPath);
     });
 }
 
-bool ExcludePatterns::Excludes(std::string_view name, std::string_view relativePath,
-                               bool isDirectory) const {
+bool ExcludeMatcher::Excludes(std::string_view name, std::string_view relativePath,
+                              bool isDirectory) const {
     if (PatternCount_ == 0)
         return false;
     if (LiteralNames_.find(name) != LiteralNames_.end())
@@ -110,7 +110,7 @@ bool ExcludePatterns::Excludes(std::string_view name, std::string_view relativeP
     return !relativePath.empty() && MatchesAny(PathPatterns_, relativePath, true, isDirectory);
 }
 
-std::vector<std::string> ExcludePatterns::ParseFile(std::string_view text) {
+std::vector<std::string> ExcludeMatcher::ParseFile(std::string_view text) {
     std::vector<std::string> patterns;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());

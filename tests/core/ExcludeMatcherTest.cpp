@@ -1,4 +1,4 @@
-#include "ExcludePatterns.h"
+#include "ExcludeMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct MatchCase {
     bool Excluded;
 };
 
-TEST(ExcludePatterns, MatchNamesAtAnyDepthAndPathsFromTheStart) {
+TEST(ExcludeMatcher, MatchNamesAtAnyDepthAndPathsFromTheStart) {
     const MatchCase cases[] = {
         {"node_modules", "node_modules", "a/b/node_modules", true, true},
         {"node_modules", "node_modules2", "node_modules2", true, false},
@@ -51,7 +51,7 @@ TEST(ExcludePatterns, MatchNamesAtAnyDepthAndPathsFromTheStart) {
     // The program runs in the user's locale; matching must not depend on it.
     const char* const previous = std::setlocale(LC_ALL, "C.UTF-8");
     for (const MatchCase& c : cases) {
-        const ExcludePatterns patterns({c.Pattern});
+        const ExcludeMatcher patterns({c.Pattern});
         EXPECT_EQ(patterns.Excludes(c.Name, c.RelativePath, c.IsDirectory), c.Excluded)
             << c.Pattern << " / " << c.Name << " / " << c.RelativePath << " / dir "
             << c.IsDirectory;
@@ -59,8 +59,8 @@ TEST(ExcludePatterns, MatchNamesAtAnyDepthAndPathsFromTheStart) {
     std::setlocale(LC_ALL, previous ? previous : "C");
 }
 
-TEST(ExcludePatterns, OnePatternOfManyIsEnough) {
-    const ExcludePatterns patterns({"*.log", "node_modules", "x/y", "tmp*"});
+TEST(ExcludeMatcher, OnePatternOfManyIsEnough) {
+    const ExcludeMatcher patterns({"*.log", "node_modules", "x/y", "tmp*"});
     EXPECT_TRUE(patterns.Excludes("tmpfile", "", false));
     EXPECT_TRUE(patterns.Excludes("a.log", "", false));
     EXPECT_TRUE(patterns.Excludes("y", "x/y", true));
@@ -68,7 +68,7 @@ TEST(ExcludePatterns, OnePatternOfManyIsEnough) {
     EXPECT_FALSE(patterns.Excludes("keep.txt", "keep.txt", false));
 }
 
-TEST(ExcludePatterns, SayWhetherPathsAreNeededAndHowDeep) {
+TEST(ExcludeMatcher, SayWhetherPathsAreNeededAndHowDeep) {
     struct {
         std::vector<std::string> Patterns;
         bool Empty;
@@ -82,7 +82,7 @@ TEST(ExcludePatterns, SayWhetherPathsAreNeededAndHowDeep) {
         {{"a/b/", "*.o", "x/*/z/w"}, false, true, 4},
     };
     for (const auto& c : cases) {
-        const ExcludePatterns patterns(c.Patterns);
+        const ExcludeMatcher patterns(c.Patterns);
         EXPECT_EQ(patterns.Empty(), c.Empty);
         EXPECT_EQ(patterns.NeedsPaths(), c.NeedsPaths);
         EXPECT_EQ(patterns.PathDepth(), c.PathDepth);
@@ -91,7 +91,7 @@ TEST(ExcludePatterns, SayWhetherPathsAreNeededAndHowDeep) {
 
 // The shortcuts for plain names, suffixes and prefixes answer as fnmatch does, on names made of
 // the bytes that matter to them.
-TEST(ExcludePatterns, ShortcutsAgreeWithFnmatch) {
+TEST(ExcludeMatcher, ShortcutsAgreeWithFnmatch) {
     std::mt19937 random(17);
     const std::string alphabet = std::string("ab.*") + '\xff';
     auto text = [&](std::size_t most) {
@@ -118,20 +118,19 @@ TEST(ExcludePatterns, ShortcutsAgreeWithFnmatch) {
         const std::string name = text(6);
         if (name.empty())
             continue;
-        const ExcludePatterns patterns({pattern});
+        const ExcludeMatcher patterns({pattern});
         EXPECT_EQ(patterns.Excludes(name, "", false),
                   fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
             << pattern << " / " << name;
     }
 }
 
-TEST(ExcludePatterns, FilesHoldOnePatternALine) {
-    EXPECT_EQ(
-        ExcludePatterns::ParseFile("# build output\n*.o\n\nnode_modules\r\n  # not a comment\n"
-                                   "last"),
-        (std::vector<std::string>{"*.o", "node_modules", "  # not a comment", "last"}));
-    EXPECT_EQ(ExcludePatterns::ParseFile(""), std::vector<std::string>{});
-    EXPECT_EQ(ExcludePatterns::ParseFile("\n\n#\n"), std::vector<std::string>{});
+TEST(ExcludeMatcher, FilesHoldOnePatternALine) {
+    EXPECT_EQ(ExcludeMatcher::ParseFile("# build output\n*.o\n\nnode_modules\r\n  # not a comment\n"
+                                        "last"),
+              (std::vector<std::string>{"*.o", "node_modules", "  # not a comment", "last"}));
+    EXPECT_EQ(ExcludeMatcher::ParseFile(""), std::vector<std::string>{});
+    EXPECT_EQ(ExcludeMatcher::ParseFile("\n\n#\n"), std::vector<std::string>{});
 }
 
 } // namespace

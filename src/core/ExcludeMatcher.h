@@ -14,10 +14,10 @@
 // locale.
 //
 // contract: built once before the scan, then only read, from any number of threads.
-class ExcludePatterns {
+class ExcludeMatcher {
 public:
-    ExcludePatterns() = default;
-    explicit ExcludePatterns(const std::vector<std::string>& patterns);
+    ExcludeMatcher() = default;
+    explicit ExcludeMatcher(const std::vector<std::string>& patterns);
 
     bool Empty() const { return PatternCount_ == 0; }
     // True when some pattern matches paths, so the scan must know each entry's relative path.
