@@ -1,6 +1,7 @@
 #include "CommandLineRun.h"
 
 #include "CommandLine.h"
+#include "CountingNote.h"
 #include "DirTree.h"
 #include "FixedListingOptions.h"
 #include "ListingLines.h"
@@ -147,12 +148,14 @@ int ExitStatus(const Outcome& outcome) {
     return ExitFailure;
 }
 
-int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
+int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree,
+                       const std::string& countingNote) {
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
     report.QR.SetLayoutDpi(LayoutDpi);
     report.SetFoldRules(options.Fold);
+    report.SetCountingNote(countingNote);
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
                  options.Summary});
@@ -162,16 +165,19 @@ int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
 }
 
 // The listing as text, straight from the listing stage: no GUI application, no fonts.
-int WriteText(const CommandLineOptions& options, const DirTree& tree) {
+int WriteText(const CommandLineOptions& options, const DirTree& tree,
+              const std::string& countingNote) {
     const FixedListingOptions listing(options, tree.DirList.get());
     const ListingLines lines(listing, DecimalSeparator());
-    ListingTextWriter::Write(lines, *tree.Root(),
-                             {options.Caption.toStdString(), options.Date, options.Summary},
-                             std::cout, options.Fold);
+    ListingTextWriter::Write(
+        lines, *tree.Root(),
+        {options.Caption.toStdString(), options.Date, options.Summary, countingNote}, std::cout,
+        options.Fold);
     return FinishStandardOutput();
 }
 
-int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
+int WriteListing(const CommandLineOptions& options, const DirTree& tree,
+                 const std::string& countingNote) {
     switch (options.Mode) {
     case Output::Csv:
         TreeCsvWriter::Write(*tree.Root(), std::cout, options.Fold.MaxLevels);
@@ -180,17 +186,18 @@ int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
         TreeJsonWriter::Write(*tree.Root(), std::cout, options.Fold.MaxLevels);
         return FinishStandardOutput();
     case Output::Text:
-        return WriteText(options, tree);
+        return WriteText(options, tree, countingNote);
     case Output::Pdf:
     case Output::Save:
     case Output::Print:
         break;
     }
-    return WithGuiApplication([&] { return WritePagesOfReport(options, tree); });
+    return WithGuiApplication([&] { return WritePagesOfReport(options, tree, countingNote); });
 }
 
 int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
     DirTree tree;
+    tree.Counting = options.Counting;
     ScanControl control;
     Scan(scan, tree, options.Dir, control);
     if (tree.Root() == nullptr) {
@@ -198,7 +205,7 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
         return ExitFailure;
     }
     ReportUnreadable(control);
-    return WriteListing(options, tree);
+    return WriteListing(options, tree, CountingNote(options.Counting, control.MountPointsLeft()));
 }
 
 int ConvertPageFile(const CommandLineOptions& options) {

@@ -21,6 +21,7 @@ public:
         std::string Caption; // UTF-8, possibly empty
         bool Date = true;
         bool Summary = true;
+        std::string CountingNote; // "counted: ...", after the summary lines; empty: none
     };
 
     ListingTextWriter() = delete;
