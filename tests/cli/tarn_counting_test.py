@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The counting options count as GNU du and find do, on the same trees.
 
-usage: tarn_counting_test.py TARN
+usage: tarn_counting_test.py TARN PDFTOTEXT
 
 Builds trees with hard links within and across directories, a sparse file, node_modules and
 *.log folders and files, and (as root) a tmpfs mounted below the start. For each combination of
@@ -18,7 +18,7 @@ import sys
 import tempfile
 import unittest
 
-TARN = ""
+TARN = PDFTOTEXT = ""
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 IN_CI = os.environ.get("CI") == "true"
 EXCLUDES = ["node_modules", "*.log"]
@@ -211,6 +211,20 @@ class CountingTest(unittest.TestCase):
                 else:
                     self.assertEqual(at, len(lines) - 1)
 
+    def test_report_names_the_counting_below_the_summary(self):
+        for counting, expected in ((["--hard-links", "once", "--disk-usage"],
+                                    "counted: hard links once, disk usage"), ([], None)):
+            with self.subTest(counting=counting):
+                pdf = os.path.join(self.temp.name, "report.pdf")
+                run([TARN, *counting, self.top, "--pdf", pdf])
+                text = run([PDFTOTEXT, "-layout", pdf, "-"]).stdout.decode()
+                lines = [line.strip() for line in text.splitlines() if line.strip()]
+                if expected is None:
+                    self.assertFalse(any(line.startswith("counted:") for line in lines))
+                    continue
+                self.assertIn(expected, lines)
+                self.assertTrue(lines[lines.index(expected) - 1].endswith("subdirs"), lines)
+
     def test_exclude_from_file(self):
         patterns = os.path.join(self.temp.name, "patterns")
         with open(patterns, "w") as f:
@@ -252,4 +266,5 @@ class PlainTreeTest(unittest.TestCase):
 
 if __name__ == "__main__":
     TARN = sys.argv.pop(1)
+    PDFTOTEXT = sys.argv.pop(1)
     unittest.main()
