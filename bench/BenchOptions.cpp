@@ -8,8 +8,8 @@ namespace {
 
 constexpr int kQuickRounds = 1;
 
-const std::set<std::string> kSections = {"scan", "walk", "cli", "memory", "cold"};
-const std::set<std::string> kDefaultSections = {"scan", "walk", "cli", "memory"};
+const std::set<std::string> kSections = {"scan", "counting", "walk", "cli", "memory", "cold"};
+const std::set<std::string> kDefaultSections = {"scan", "counting", "walk", "cli", "memory"};
 
 std::string DefaultRoot(bool quick) {
     // The quick trees get a folder of their own, so a smoke run never clears the full trees.
@@ -93,7 +93,7 @@ std::variant<BenchOptions, std::string> ParseBenchOptions(int argc, char** argv)
                 return true;
             };
             if (!hasValue || !ParseList(argv[i + 1], section))
-                return std::string("--only needs sections from scan,cold,walk,cli,memory");
+                return std::string("--only needs sections from scan,counting,cold,walk,cli,memory");
             ++i;
         } else if (arg == "--workers") {
             const auto count = [&options](std::string_view text) {
@@ -162,7 +162,7 @@ std::string BenchUsage() {
            (tarn.empty() ? std::string("none: the command-line rows are skipped") : tarn) +
            ")\n"
            "  --cold      also scan from the device: caches dropped before every run (root)\n"
-           "  --only SECTIONS  run only these, comma-separated: scan (warm scans), cold, walk,\n"
-           "              cli, memory (default: all but cold)\n"
+           "  --only SECTIONS  run only these, comma-separated: scan (warm scans), counting, cold,\n"
+           "              walk, cli, memory (default: all but cold)\n"
            "  --workers N,N...  more warm scan rows: tarn with each of these worker counts\n";
 }

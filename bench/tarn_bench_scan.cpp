@@ -46,6 +46,11 @@ constexpr double kColdScanTarget = 1.15;     // from the device, to the floor on
 constexpr double kCsvTarget = 1.15;          // to the floor as a program
 constexpr double kTextTarget = 1.00;         // to tree
 constexpr double kBytesPerEntryTarget = 120; // heap per entry beyond its name's bytes
+// The counting options, each to the plain scan on the same tree (default workers).
+constexpr double kLinksOnceTarget = 1.05; // on a tree without hard links
+constexpr double kExcludeTarget = 1.10;   // ten patterns that match nothing
+constexpr double kOneFileSystemTarget = 1.02;
+constexpr double kDiskUsageTarget = 1.02;
 // A walk of four times the entries that takes more than twice four times as long is growing with
 // the square (16 times); a binary search per step and the caches give up to about 1.5 times.
 constexpr double kNotQuadraticLimit = 2.0;
@@ -117,10 +122,12 @@ struct CountedTotals {
 // round includes them.
 // With `peaks`, the most workers each run had at once (the default's count adapts) are appended.
 AlternatingRace::Run TarnScan(const std::string& path, unsigned threads, ScanTotals& totals,
-                              std::vector<unsigned>* peaks = nullptr) {
+                              std::vector<unsigned>* peaks = nullptr,
+                              const CountingOptions& counting = {}) {
     auto warmedUp = std::make_shared<bool>(false);
-    return [path, threads, &totals, warmedUp, peaks]() -> std::optional<std::string> {
+    return [path, threads, &totals, warmedUp, peaks, counting]() -> std::optional<std::string> {
         DirTree tree;
+        tree.Counting = counting;
         ScanControl control;
         tree.BuildTree(path, threads, &control);
         if (peaks != nullptr)
@@ -271,6 +278,58 @@ bool RaceScans(const BenchTree& tree, int rounds, bool listers,
               << "(the warm-up first): " << PeaksText(peaks) << "\n";
     AddRaceToTable(table, "scan " + tree.Label, race, rowOptions);
     return ReportScanChecks(tree, race, counted);
+}
+
+// Counting rows: the plain scan with the default workers, and the same with each counting
+// option that changes nothing on the tree (no links, mounts or matching names), each a ratio to
+// the plain one of the same run. The totals must stay those of the plain scan.
+bool RaceCounting(const BenchTree& tree, int rounds, ResultTable& table) {
+    Progress("counting options on " + tree.Label + ", " + std::to_string(rounds) + " rounds");
+    CountingOptions linksOnce;
+    linksOnce.HardLinksOnce = true;
+    CountingOptions excludes;
+    for (int i = 0; i < 10; ++i) // the shapes people write: names, suffixes, prefixes, paths
+        excludes.ExcludePatterns.push_back(i % 4 == 0   ? "node_modules" + std::to_string(i)
+                                           : i % 4 == 1 ? "*.nomatch" + std::to_string(i)
+                                           : i % 4 == 2 ? "nomatch" + std::to_string(i) + "*"
+                                                        : "nomatch/b" + std::to_string(i));
+    CountingOptions oneFileSystem;
+    oneFileSystem.OneFileSystem = true;
+    CountingOptions diskUsage;
+    diskUsage.DiskUsage = true;
+    const std::pair<std::string, CountingOptions> contenders[] = {{"tarn scan, plain", {}},
+                                                                  {"--hard-links once", linksOnce},
+                                                                  {"10 x --exclude", excludes},
+                                                                  {"-x", oneFileSystem},
+                                                                  {"--disk-usage", diskUsage}};
+    std::vector<CountedTotals> counted;
+    counted.reserve(std::size(contenders));
+    AlternatingRace race;
+    for (const auto& [name, counting] : contenders) {
+        counted.push_back({name, {}});
+        race.Add(name, TarnScan(tree.Path, 0, counted.back().Totals, nullptr, counting));
+    }
+    const std::string loadBefore = MachineLoad::Text();
+    race.Race(rounds);
+    std::cout << tree.Label << " counting: before " << loadBefore << "; after "
+              << MachineLoad::Text() << "\n";
+    AddRaceToTable(table, "counting " + tree.Label, race,
+                   {{"--hard-links once", ResultTable::RowOptions::Ratio(kLinksOnceTarget)},
+                    {"10 x --exclude", ResultTable::RowOptions::Ratio(kExcludeTarget)},
+                    {"-x", ResultTable::RowOptions::Ratio(kOneFileSystemTarget)},
+                    {"--disk-usage", ResultTable::RowOptions::Ratio(kDiskUsageTarget)}});
+    bool ok = true;
+    for (const CountedTotals& found : counted) {
+        // --disk-usage counts blocks: only its file count is the tree's
+        const bool sameBytes = found.Contender != "--disk-usage";
+        if (found.Totals.Files == tree.Expected.Files &&
+            (!sameBytes || found.Totals.Bytes == tree.Expected.Bytes))
+            continue;
+        std::cout << tree.Label << ": MISMATCH: " << found.Contender << " found "
+                  << DescribeTotals(found.Totals) << "\n";
+        ok = false;
+    }
+    return ok;
 }
 
 // Scan rows from the device: the caches are dropped before every run of every contender, the
@@ -528,6 +587,8 @@ int RunBenchmark(const BenchOptions& options) {
         ok = RaceScans(wide, options.Rounds, true, options.ExtraWorkers, table) && ok;
         ok = RaceScans(million, millionRounds, false, options.ExtraWorkers, table) && ok;
     }
+    if (Runs(options, "counting"))
+        ok = RaceCounting(nested, options.Rounds, table) && ok;
     if (Runs(options, "cold")) {
         const int coldRounds = std::min(options.Rounds, kColdRounds);
         // Not the million tree: from the device one run there takes minutes on one thread.

@@ -1,12 +1,15 @@
 #include "CommandLine.h"
 
+#include "ExcludeMatcher.h"
 #include "Outcome.h"
 #include "TarnVersion.h"
 
 #include <QFile>
 
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -19,23 +22,27 @@ constexpr std::size_t HelpColumn = 27; // where the help texts of --help begin
 
 // What an option does when it is given.
 enum class Effect : std::uint8_t {
-    Help,      // answer with the help text
-    Version,   // answer with the version
-    Output,    // chooses the output (and, with a value, its file)
-    Load,      // takes the pages from a page file
-    Printer,   // names the printer of --print
-    Caption,   // sets the caption
-    Number,    // sets a whole number within a range
-    Font,      // sets a font, "FAMILY,POINTS"
-    Switch,    // sets a flag
-    Levels,    // sets the folding's levels, a whole number within a range
-    Threshold, // sets the folding's size threshold
-    Order,     // sets the order of siblings
-    Export,    // also writes the tree to a scan file
-    Import,    // takes the tree from a scan file
+    Help,        // answer with the help text
+    Version,     // answer with the version
+    Output,      // chooses the output (and, with a value, its file)
+    Load,        // takes the pages from a page file
+    Printer,     // names the printer of --print
+    Caption,     // sets the caption
+    Number,      // sets a whole number within a range
+    Font,        // sets a font, "FAMILY,POINTS"
+    Switch,      // sets a flag
+    Levels,      // sets the folding's levels, a whole number within a range
+    Threshold,   // sets the folding's size threshold
+    Order,       // sets the order of siblings
+    Export,      // also writes the tree to a scan file
+    Import,      // takes the tree from a scan file
+    Counting,    // sets a counting flag
+    Exclude,     // adds an exclude pattern (repeatable)
+    ExcludeFrom, // adds the patterns of a file
+    HardLinks,   // each|once
 };
 
-enum class Group : std::uint8_t { Output, ScanFiles, Report, Fold, Other };
+enum class Group : std::uint8_t { Output, ScanFiles, Report, Fold, Counting, Other };
 
 // One option of the command line: what parsing accepts, what --help says, and what it sets.
 struct OptionSpec {
@@ -51,6 +58,7 @@ struct OptionSpec {
     int High = 0;                                                       // Effect::Number
     CommandLineOptions::FontChoice CommandLineOptions::*Font = nullptr; // Effect::Font
     bool CommandLineOptions::*Flag = nullptr;                           // Effect::Switch
+    bool CountingOptions::*CountingFlag = nullptr;                      // Effect::Counting
     bool FlagValue = false;                                             // Effect::Switch
     bool ShapesTree = false; // applies to --csv and --json too
 
@@ -119,6 +127,22 @@ constexpr OptionSpec FoldOption(std::string_view name, std::string_view valueNam
 
 constexpr int MaxLevels = 999999;
 
+// An option of how the scan counts; every output takes it.
+constexpr OptionSpec CountingOption(std::string_view name, char shortName,
+                                    std::string_view valueName, Effect effect,
+                                    std::string_view help) {
+    OptionSpec option = ValueOption(name, valueName, Group::Counting, effect, help);
+    option.Short = shortName;
+    return option;
+}
+
+constexpr OptionSpec CountingSwitch(std::string_view name, char shortName,
+                                    bool CountingOptions::*flag, std::string_view help) {
+    OptionSpec option = CountingOption(name, shortName, {}, Effect::Counting, help);
+    option.CountingFlag = flag;
+    return option;
+}
+
 constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect effect,
                                   std::string_view help) {
     OptionSpec option = ValueOption(name, {}, Group::Other, effect, help);
@@ -171,6 +195,17 @@ constexpr OptionSpec Options[] = {
     FoldOption("sort", "name|size", Effect::Order, false,
                "siblings by name, or largest subtree first"),
 
+    CountingSwitch("one-file-system", 'x', &CountingOptions::OneFileSystem,
+                   "skip directories on other file systems than DIR's"),
+    CountingOption("exclude", 0, "PATTERN", Effect::Exclude,
+                   "leave out what matches the shell PATTERN (repeatable)"),
+    CountingOption("exclude-from", 0, "FILE", Effect::ExcludeFrom,
+                   "leave out what matches a pattern of FILE, one a line"),
+    CountingOption("hard-links", 0, "each|once", Effect::HardLinks,
+                   "count a file with several names at each, or once (each)"),
+    CountingSwitch("disk-usage", 0, &CountingOptions::DiskUsage,
+                   "count allocated blocks instead of apparent sizes"),
+
     AnswerOption("help", 'h', Effect::Help, "show this help and exit"),
     AnswerOption("version", 0, Effect::Version, "show the version and exit"),
 };
@@ -190,10 +225,14 @@ QString Dashed(const OptionSpec& option) {
 // The arguments sorted out: the last value of each option given, and the positional arguments.
 struct Arguments {
     std::optional<std::string> Values[OptionCount]; // "" for an option without a value
+    std::vector<std::string> Repeated[OptionCount]; // every value given, in order
     std::vector<std::string> Positional;
 
     bool IsSet(const OptionSpec& option) const { return Values[&option - Options].has_value(); }
     const std::string& Value(const OptionSpec& option) const { return *Values[&option - Options]; }
+    const std::vector<std::string>& AllValues(const OptionSpec& option) const {
+        return Repeated[&option - Options];
+    }
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -259,6 +298,7 @@ Outcome Split(const std::vector<std::string>& arguments, Arguments& split) {
             } else if (!(value = takeNext())) {
                 return Outcome::Failed(MissingValue(argument));
             }
+            split.Repeated[option - Options].push_back(*value);
             continue;
         }
         for (std::size_t at = 1; at < argument.size(); ++at) {
@@ -270,10 +310,12 @@ Outcome Split(const std::vector<std::string>& arguments, Arguments& split) {
                 value = std::string();
             } else if (at + 1 < argument.size()) {
                 value = std::string(argument.substr(at + 1));
+                split.Repeated[option - Options].push_back(*value);
                 break;
             } else if (!(value = takeNext())) {
                 return Outcome::Failed(MissingValue(std::string{'-', argument[at]}));
             }
+            split.Repeated[option - Options].push_back(*value);
         }
     }
     return Outcome::Done();
@@ -375,9 +417,87 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
     case Effect::Printer:
     case Effect::Export:
     case Effect::Import:
+    case Effect::Counting:
+    case Effect::Exclude:
+    case Effect::ExcludeFrom:
+    case Effect::HardLinks:
         break;
     }
     return Outcome::Done();
+}
+
+// The patterns of an exclude file; a file that cannot be read is a bad command line.
+Outcome ReadExcludeFile(const std::string& path, std::vector<std::string>& patterns) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (file)
+        text << file.rdbuf();
+    if (!file || file.bad())
+        return Outcome::Failed(
+            QStringLiteral("--exclude-from cannot read \"%1\"").arg(Display(path)));
+    for (std::string& pattern : ExcludeMatcher::ParseFile(text.str()))
+        patterns.push_back(std::move(pattern));
+    return Outcome::Done();
+}
+
+// Reads the counting options given, in the table's order; answers the first problem, or done.
+Outcome ReadCountingOptions(const Arguments& given, CountingOptions& counting) {
+    for (const OptionSpec& option : Options) {
+        if (option.InGroup != Group::Counting || !given.IsSet(option))
+            continue;
+        switch (option.Does) {
+        case Effect::Counting:
+            counting.*option.CountingFlag = true;
+            break;
+        case Effect::Exclude:
+            for (const std::string& pattern : given.AllValues(option)) {
+                if (pattern.empty())
+                    return Outcome::Failed(QStringLiteral("--exclude needs a pattern"));
+                counting.ExcludePatterns.push_back(pattern);
+            }
+            break;
+        case Effect::ExcludeFrom:
+            for (const std::string& path : given.AllValues(option)) {
+                if (const Outcome read = ReadExcludeFile(path, counting.ExcludePatterns);
+                    !read.Ok())
+                    return read;
+            }
+            break;
+        case Effect::HardLinks:
+            if (given.Value(option) != "each" && given.Value(option) != "once")
+                return Outcome::Failed(QStringLiteral("--hard-links takes \"each\" or "
+                                                      "\"once\", not \"%1\"")
+                                           .arg(Display(given.Value(option))));
+            counting.HardLinksOnce = given.Value(option) == "once";
+            break;
+        default:
+            break;
+        }
+    }
+    return Outcome::Done();
+}
+
+// A scan file was counted when it was made: which mount points and patterns it left out cannot
+// change afterwards. (Hard links once and disk usage can still apply to an export's files.)
+Outcome CheckCountingOfImport(const CommandLineOptions& options) {
+    if (options.ImportPath.empty())
+        return Outcome::Done();
+    if (options.Counting.OneFileSystem)
+        return Outcome::Failed(QStringLiteral(
+            "--one-file-system cannot be used with --import: a scan file keeps the mount points "
+            "its scan entered"));
+    if (!options.Counting.ExcludePatterns.empty())
+        return Outcome::Failed(QStringLiteral(
+            "--exclude cannot be used with --import: a scan file keeps what its scan left out"));
+    return Outcome::Done();
+}
+
+const OptionSpec* FirstCountingOption(const Arguments& given) {
+    for (const OptionSpec& option : Options) {
+        if (option.InGroup == Group::Counting && given.IsSet(option))
+            return &option;
+    }
+    return nullptr;
 }
 
 // Reads every report option given, in the table's order (for --csv and --json only those that
@@ -481,6 +601,9 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     if (const OptionSpec* option = FirstReportOption(given))
         return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
                            .arg(Dashed(*option)));
+    if (const OptionSpec* option = FirstCountingOption(given))
+        return Failure(QStringLiteral("%1 cannot be used with --load: the saved pages are final")
+                           .arg(Dashed(*option)));
     options.Mode = outputs.front()->Mode;
     Outcome read = ReadFilePath(load, given, options.LoadPath);
     if (read.Ok() && options.Mode == Output::Pdf)
@@ -563,6 +686,10 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Switch:
     case Effect::Export:
     case Effect::Import:
+    case Effect::Counting:
+    case Effect::Exclude:
+    case Effect::ExcludeFrom:
+    case Effect::HardLinks:
         break;
     }
     return {};
@@ -572,7 +699,7 @@ QString DefaultText(const OptionSpec& option) {
 // a line of its own when the names reach that far.
 QString HelpLines(const OptionSpec& option) {
     QString names = QStringLiteral("  ");
-    if (option.InGroup == Group::Other)
+    if (option.InGroup == Group::Other || option.InGroup == Group::Counting)
         names += option.Short != 0 ? QStringLiteral("-%1, ").arg(QLatin1Char(option.Short))
                                    : QStringLiteral("    ");
     names += Dashed(option);
@@ -631,16 +758,20 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
             return Failure(
                 QStringLiteral("%1 does not apply to --export alone: it writes the whole tree")
                     .arg(Dashed(*option)));
-        return {Action::Run, options, {}};
     }
-    const bool treeFormat = options.Mode == Output::Csv || options.Mode == Output::Json;
-    if (treeFormat) {
+    const bool treeFormat = options.Mode == Output::Csv || options.Mode == Output::Json ||
+                            options.Mode == Output::ExportOnly;
+    if (treeFormat && options.Mode != Output::ExportOnly) {
         if (const OptionSpec* option = FirstReportOption(given, true))
             return Failure(QStringLiteral("%1 does not apply to %2: it writes the tree itself")
                                .arg(Dashed(*option), Dashed(*outputs.front())));
     }
     if (const Outcome read = ReadReportOptions(given, options, treeFormat); !read.Ok())
         return Failure(read.Error);
+    if (const Outcome read = ReadCountingOptions(given, options.Counting); !read.Ok())
+        return Failure(read.Error);
+    if (const Outcome imported = CheckCountingOfImport(options); !imported.Ok())
+        return Failure(imported.Error);
     return {Action::Run, options, {}};
 }
 
@@ -675,7 +806,11 @@ QString CommandLine::HelpText() {
                "The report and --text follow all three; --csv and --json take\n"
                "--max-depth alone (rows below it left out, every total intact), as the\n"
                "other two shape only the report.\n") +
-           HelpGroup(Group::Fold) + QStringLiteral("\n") + HelpGroup(Group::Other) +
+           HelpGroup(Group::Fold) +
+           QStringLiteral("\n"
+                          "Counting, for totals as du counts them (every output; the report and\n"
+                          "--text say how they were counted):\n") +
+           HelpGroup(Group::Counting) + QStringLiteral("\n") + HelpGroup(Group::Other) +
            QStringLiteral(
                "\n"
                "Directories below DIR that cannot be read are left out of the listing and named\n"

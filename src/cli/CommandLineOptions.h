@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountingOptions.h"
 #include "FoldRules.h"
 #include "ListingSettings.h"
 
@@ -29,6 +30,10 @@ struct CommandLineOptions : ListingSettings {
     // --max-depth, --min-size, --sort: the report and --text fold by all three, --csv and --json
     // leave out what lies below MaxLevels.
     FoldRules Fold;
+
+    // -x, --exclude, --exclude-from, --hard-links, --disk-usage: how the scan counts, for every
+    // output (the patterns of --exclude-from already read, after those of --exclude).
+    CountingOptions Counting;
 
     bool operator==(const CommandLineOptions&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "CommandLineRun.h"
 
 #include "CommandLine.h"
+#include "CountingNote.h"
 #include "DirTree.h"
 #include "FixedListingOptions.h"
 #include "ListingLines.h"
@@ -141,10 +142,9 @@ void ReportUnreadable(const ScanMetadata& metadata) {
     ReportUnreadable(std::move(directories), static_cast<std::int64_t>(metadata.Unreadable.size()));
 }
 
-// The counting options of this run, which the scan file records and an export's reading applies.
-// Every option is off until the command line has options for them.
-CountingOptions CountingOf(const CommandLineOptions& /*options*/) {
-    return {};
+// The counting options of this run, which the scan records and an export's reading applies.
+CountingOptions CountingOf(const CommandLineOptions& options) {
+    return options.Counting;
 }
 
 std::chrono::sys_seconds Now() {
@@ -156,6 +156,7 @@ struct RunTree {
     DirTree Tree;
     ScanMetadata Metadata;
     bool Imported = false;
+    std::string CountingNote; // "counted: ..." after the summary lines; empty: counted plainly
 };
 
 // Qt's own notes (no runtime directory, a font fallback) are no concern of a batch run's user and
@@ -203,6 +204,7 @@ int WritePagesOfReport(const CommandLineOptions& options, const RunTree& run) {
     TFormReport report(listing, DecimalSeparator());
     report.QR.SetLayoutDpi(LayoutDpi);
     report.SetFoldRules(options.Fold);
+    report.SetCountingNote(run.CountingNote);
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
                  options.Summary, ScannedOnOf(run)});
@@ -216,10 +218,10 @@ int WriteText(const CommandLineOptions& options, const RunTree& run) {
     const DirTree& tree = run.Tree;
     const FixedListingOptions listing(options, tree.DirList.get());
     const ListingLines lines(listing, DecimalSeparator());
-    ListingTextWriter::Write(
-        lines, *tree.Root(),
-        {options.Caption.toStdString(), options.Date, options.Summary, ScannedOnOf(run)}, std::cout,
-        options.Fold);
+    ListingTextWriter::Write(lines, *tree.Root(),
+                             {options.Caption.toStdString(), options.Date, options.Summary,
+                              ScannedOnOf(run), run.CountingNote},
+                             std::cout, options.Fold);
     return FinishStandardOutput();
 }
 
@@ -251,6 +253,7 @@ bool ScanInto(const CommandLineOptions& options, const CommandLineRun::Scanner& 
     ScanControl control(options.ExportPath.empty() ? ScanControl::UnreadablePaths::FirstOnly
                                                    : ScanControl::UnreadablePaths::All);
     run.Metadata.ScanStarted = Now();
+    run.Tree.Counting = CountingOf(options);
     Scan(scan, run.Tree, options.Dir, control);
     run.Metadata.ScanEnded = Now();
     if (run.Tree.Root() == nullptr) {
@@ -260,28 +263,52 @@ bool ScanInto(const CommandLineOptions& options, const CommandLineRun::Scanner& 
     ReportUnreadable(control);
     run.Metadata.Host = ThisHostName();
     run.Metadata.Counting = CountingOf(options);
+    run.CountingNote = CountingNote(run.Metadata.Counting, control.MountPointsLeft());
     RecordUnreadable(run.Metadata, control);
     return true;
 }
 
-// Reads the scan file of --import into `run`; false (the message given) when it cannot be read
-// or its root was unreadable.
-bool ImportInto(const CommandLineOptions& options, RunTree& run) {
+// How a tarn scan file was counted, against what the command line asks: the two ways named, or
+// nothing when they agree. Only what can be asked beside --import is compared (hard links and
+// disk usage); what is not asked is taken from the file.
+std::string CountingConflict(const CountingOptions& asked, const CountingOptions& made) {
+    const auto links = [](bool once) { return once ? "hard links once" : "hard links each"; };
+    const auto sizes = [](bool blocks) { return blocks ? "disk usage" : "apparent sizes"; };
+    if (asked.HardLinksOnce && !made.HardLinksOnce)
+        return std::string("it was counted with ") + links(false) + ", not " + links(true);
+    if (asked.DiskUsage && !made.DiskUsage)
+        return std::string("it was counted with ") + sizes(false) + ", not " + sizes(true);
+    return {};
+}
+
+// Reads the scan file of --import into `run`: ExitOk, or the exit status with the message given
+// (the file cannot be read, its root was unreadable, or it was counted otherwise than asked).
+int ImportInto(const CommandLineOptions& options, RunTree& run) {
     const CountingOptions counting = CountingOf(options);
     const ScanFileReader::Result read = ScanFileReader::Read(
         options.ImportPath, run.Tree, {counting.HardLinksOnce, counting.DiskUsage});
     if (!read.Ok()) {
         std::cerr << "tarn: " << read.Error << '\n';
-        return false;
+        return ExitFailure;
+    }
+    if (read.Metadata.Kind == ScanFileKind::Tarn) {
+        if (const std::string conflict = CountingConflict(counting, read.Metadata.Counting);
+            !conflict.empty()) {
+            std::cerr << "tarn: " << options.ImportPath << ": " << conflict << '\n';
+            return ExitUsage;
+        }
     }
     run.Metadata = read.Metadata;
     run.Imported = true;
+    // Counted as the file was made (a tarn scan file) or as asked while reading (an export); the
+    // file does not say how many mount points its scan left.
+    run.CountingNote = CountingNote(run.Metadata.Counting, UnknownMountPointsLeft);
     if (run.Tree.Root() == nullptr) {
         std::cerr << "tarn: Error accessing \"" << run.Metadata.RootName << "\"\n";
-        return false;
+        return ExitFailure;
     }
     ReportUnreadable(run.Metadata);
-    return true;
+    return ExitOk;
 }
 
 // The scan file of --export, written on its own: its failure leaves the listing be.
@@ -298,10 +325,12 @@ int WriteExport(const CommandLineOptions& options, const RunTree& run) {
 
 int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
     RunTree run;
-    const bool haveTree =
-        options.ImportPath.empty() ? ScanInto(options, scan, run) : ImportInto(options, run);
-    if (!haveTree)
-        return ExitFailure;
+    if (options.ImportPath.empty()) {
+        if (!ScanInto(options, scan, run))
+            return ExitFailure;
+    } else if (const int imported = ImportInto(options, run); imported != ExitOk) {
+        return imported;
+    }
     const int exported = WriteExport(options, run);
     const int listed = WriteListing(options, run);
     return std::max(exported, listed);

@@ -24,7 +24,17 @@ struct DirItem {
     std::string_view Name; // valid until the next call on the same reader
     DirItemKind Kind = DirItemKind::File;
     std::int64_t Size = 0; // bytes, for files (and every other non-directory item)
+    // For non-directory items, where the reader knows them (0 otherwise): what `--disk-usage`
+    // and `--hard-links once` count by.
+    std::int64_t Blocks = 0; // allocated, in 512-byte units
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint64_t Links = 1;
 };
+
+// What OpenSubdir's LastError answers for a subdirectory on another file system than the
+// start's when the scan stays on one (`--one-file-system`): left out on purpose, and counted.
+constexpr int OtherFileSystem = EXDEV;
 
 enum class DirStep : std::uint8_t { Item, End, Failed };
 
@@ -42,12 +52,13 @@ public:
     // contract: opens the subdirectory `name` of this directory; nullptr when it cannot be
     // enumerated (gone, not a directory any more, denied, out of descriptors: LastError says why),
     // or when it is left out on purpose (a kernel virtual file system mounted below the start:
-    // LastError answers 0).
+    // LastError answers 0; another file system on a scan that stays on one: OtherFileSystem).
     virtual std::unique_ptr<DirReader> OpenSubdir(std::string_view name) = 0;
 
     // contract: after Next answered Failed or OpenSubdir answered nullptr, and before any other
-    // call on this reader: the errno value of that failure, or 0 for a directory left out on
-    // purpose. A reader that cannot tell the cause answers EIO, as this default does.
+    // call on this reader: the errno value of that failure, or 0 (or OtherFileSystem) for a
+    // directory left out on purpose. A reader that cannot tell the cause answers EIO, as this
+    // default does.
     virtual int LastError() const { return EIO; }
 
     // For sharing a big directory between threads. contract: takes the items that this reader has

@@ -3,6 +3,7 @@
 #include "DirEnumerator.h"
 #include "PosixDirEnumerator.h"
 #include "ScanControl.h"
+#include "ScanCounting.h"
 #include "ScanTree.h"
 
 #include <vector>
@@ -50,7 +51,7 @@ std::string NormaliseStartPath(const std::string& path) {
 }
 
 void DirTree::BuildTree(const std::string& path, unsigned threads, ScanControl* control) {
-    PosixDirEnumerator enumerator;
+    PosixDirEnumerator enumerator(Counting.OneFileSystem);
     BuildTree(path, enumerator, threads, control);
 }
 
@@ -59,9 +60,10 @@ void DirTree::BuildTree(const std::string& path, DirEnumerator& enumerator, unsi
     const ScanWorkerCount workers =
         threads == 0 ? ScanWorkerCount::Default() : ScanWorkerCount::Fixed(threads);
     ScanControl unshared; // nobody watches this scan
+    const ScanCounting counting(Counting);
     DirList = std::make_unique<TDirList>();
     ScanTree(enumerator.OpenStart(NormaliseStartPath(path)), *DirList, path, workers,
-             control != nullptr ? *control : unshared);
+             control != nullptr ? *control : unshared, counting);
 }
 
 void DirTree::ReleaseTree() {

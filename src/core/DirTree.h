@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountingOptions.h"
 #include "TDirEntry.h"
 
 #include <memory>
@@ -19,6 +20,10 @@ public:
     // None before BuildTree and after ReleaseTree; after BuildTree a list holding the root at
     // index 0, or empty when the starting directory cannot be enumerated.
     std::unique_ptr<TDirList> DirList;
+
+    // How the next BuildTree counts; the plain count by default. `OneFileSystem` applies to the
+    // real file system only (a caller's enumerator decides what it opens).
+    CountingOptions Counting;
 
     // Scans `path` into a tree whose every list is sorted by name. Reports nothing itself: an
     // unreadable start leaves DirList empty. The scan runs on `threads` workers while the caller

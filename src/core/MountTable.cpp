@@ -2,6 +2,7 @@
 
 #include "KernelFileSystems.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -97,4 +98,11 @@ bool MountTable::KernelFileSystemBelow(std::string_view dir) const {
             return true;
     }
     return false;
+}
+
+bool MountTable::MountBelow(std::string_view dir) const {
+    if (!Known_)
+        return true;
+    return std::any_of(Mounts_.begin(), Mounts_.end(),
+                       [dir](const Mount& mount) { return IsStrictlyBelow(mount.Point, dir); });
 }

@@ -26,6 +26,8 @@ public:
     // except for "/" itself). True when a kernel virtual file system is mounted strictly below
     // it, and whenever the table is not known.
     bool KernelFileSystemBelow(std::string_view dir) const;
+    // The same for any mount (same contract).
+    bool MountBelow(std::string_view dir) const;
 
 private:
     MountTable() = default;

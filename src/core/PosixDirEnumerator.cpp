@@ -26,13 +26,16 @@ bool IsKernelVirtualFileSystem(int fd) {
 // Without a kernel virtual file system mounted below the start, no directory of the scan needs
 // the per-directory check (an fstat each, and an fstatfs on every change of device). One that is
 // mounted while the scan runs is not seen; the check cannot be sure of that either.
-bool NeedsMountChecks(int startFd) {
+// With `anyMount` (a scan that stays on one file system), every mount below the start needs it.
+bool NeedsMountChecks(int startFd, bool anyMount) {
     char canonical[PATH_MAX];
     const std::string self = "/proc/self/fd/" + std::to_string(startFd);
     const ssize_t length = readlink(self.c_str(), canonical, sizeof canonical);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof canonical || canonical[0] != '/')
         return true;
-    return MountTable::ReadOwn().KernelFileSystemBelow(std::string_view(canonical, length));
+    const MountTable table = MountTable::ReadOwn();
+    const std::string_view start(canonical, static_cast<std::size_t>(length));
+    return anyMount ? table.MountBelow(start) : table.KernelFileSystemBelow(start);
 }
 
 constexpr std::size_t BufferSize = 32 * 1024;
@@ -85,8 +88,9 @@ public:
 
     // contract: with `checkMounts`, each opened subdirectory is tested for a kernel virtual file
     // system; without, none can be below (the mount table said so at the start).
-    PosixDirReader(int fd, dev_t device, bool checkMounts)
-        : Fd_(fd), Device_(device), CheckMounts_(checkMounts) {}
+    // With `oneFileSystem` too, a subdirectory on another device is not opened at all.
+    PosixDirReader(int fd, dev_t device, bool checkMounts, bool oneFileSystem)
+        : Fd_(fd), Device_(device), CheckMounts_(checkMounts), OneFileSystem_(oneFileSystem) {}
     ~PosixDirReader() override {
         close(Fd_);
         GiveBackBuffer(std::move(Buffer_));
@@ -116,18 +120,22 @@ public:
         if (fd < 0)
             return Refused(errno);
         if (!CheckMounts_)
-            return std::make_unique<PosixDirReader>(fd, Device_, false);
+            return std::make_unique<PosixDirReader>(fd, Device_, false, OneFileSystem_);
         struct stat st {};
         if (fstat(fd, &st) != 0) {
             const int error = errno;
             close(fd);
             return Refused(error);
         }
+        if (st.st_dev != Device_ && OneFileSystem_) {
+            close(fd);
+            return Refused(OtherFileSystem);
+        }
         if (st.st_dev != Device_ && IsKernelVirtualFileSystem(fd)) {
             close(fd);
             return Refused(0); // left out on purpose: not an error
         }
-        return std::make_unique<PosixDirReader>(fd, st.st_dev, true);
+        return std::make_unique<PosixDirReader>(fd, st.st_dev, true, OneFileSystem_);
     }
 
     int LastError() const override { return LastError_; }
@@ -140,7 +148,7 @@ public:
             return nullptr;
         std::unique_ptr<PosixDirReader> share;
         try {
-            share = std::make_unique<PosixDirReader>(fd, Device_, CheckMounts_);
+            share = std::make_unique<PosixDirReader>(fd, Device_, CheckMounts_, OneFileSystem_);
             share->Buffer_ = TakeBuffer();
         } catch (...) {
             if (!share)
@@ -158,7 +166,7 @@ public:
             return nullptr;
         std::unique_ptr<PosixDirReader> share;
         try {
-            share = std::make_unique<PosixDirReader>(fd, Device_, CheckMounts_);
+            share = std::make_unique<PosixDirReader>(fd, Device_, CheckMounts_, OneFileSystem_);
         } catch (...) {
             close(fd);
             throw;
@@ -236,6 +244,8 @@ private:
     bool Describe(const struct dirent64& d, DirItem& item) {
         item.Name = std::string_view(d.d_name);
         item.Size = 0;
+        item.Blocks = 0;
+        item.Links = 1;
         if (d.d_type == DT_DIR) {
             item.Kind = DirItemKind::Directory;
             return true;
@@ -249,12 +259,17 @@ private:
         }
         item.Kind = S_ISDIR(st.st_mode) ? DirItemKind::Directory : DirItemKind::File;
         item.Size = item.Kind == DirItemKind::File ? static_cast<std::int64_t>(st.st_size) : 0;
+        item.Blocks = static_cast<std::int64_t>(st.st_blocks);
+        item.Device = st.st_dev;
+        item.Inode = st.st_ino;
+        item.Links = st.st_nlink;
         return true;
     }
 
     const int Fd_;
     dev_t Device_; // meaningful with CheckMounts_ only
     bool CheckMounts_;
+    bool OneFileSystem_;
     bool Finished_ = false;
     std::size_t Pos_ = 0;
     std::size_t End_ = 0;
@@ -273,7 +288,7 @@ void RaiseDescriptorLimit() {
 
 } // namespace
 
-PosixDirEnumerator::PosixDirEnumerator() {
+PosixDirEnumerator::PosixDirEnumerator(bool oneFileSystem) : OneFileSystem_(oneFileSystem) {
     RaiseDescriptorLimit();
 }
 
@@ -288,5 +303,6 @@ std::unique_ptr<DirReader> PosixDirEnumerator::OpenStart(const std::string& path
         close(fd);
         return nullptr;
     }
-    return std::make_unique<PosixDirReader>(fd, st.st_dev, NeedsMountChecks(fd));
+    return std::make_unique<PosixDirReader>(fd, st.st_dev, NeedsMountChecks(fd, OneFileSystem_),
+                                            OneFileSystem_);
 }

@@ -9,7 +9,13 @@
 class PosixDirEnumerator final : public DirEnumerator {
 public:
     // Raises the soft descriptor limit to the hard limit: the scan holds one descriptor per level.
-    PosixDirEnumerator();
+    // With `oneFileSystem`, a subdirectory on another device than the start's is not opened
+    // (LastError: OtherFileSystem); the per-directory check costs nothing unless the mount table
+    // shows a mount below the start.
+    explicit PosixDirEnumerator(bool oneFileSystem = false);
 
     std::unique_ptr<DirReader> OpenStart(const std::string& path) override;
+
+private:
+    bool OneFileSystem_;
 };

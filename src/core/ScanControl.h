@@ -61,6 +61,13 @@ public:
         return Unreadable_;
     }
 
+    // After the scan: the directories on another file system that a scan staying on one
+    // (`--one-file-system`) left out.
+    std::int64_t MountPointsLeft() const {
+        return MountPointsLeft_.load(std::memory_order_relaxed);
+    }
+    void AddMountPointLeft() { MountPointsLeft_.fetch_add(1, std::memory_order_relaxed); }
+
     // After the scan (or while it runs): the most workers it ran at once. A scan that waits on the
     // device adds workers (ScanSupervisor); one of cached directories keeps those it started.
     unsigned PeakWorkers() const { return PeakWorkers_.load(std::memory_order_relaxed); }
@@ -105,6 +112,7 @@ private:
     std::atomic<bool> Cancelled_{false};
     std::atomic<std::int64_t> UnreadableCount_{0};
     std::atomic<unsigned> PeakWorkers_{0};
+    std::atomic<std::int64_t> MountPointsLeft_{0};
     mutable std::mutex Mutex_;
     std::vector<Unreadable> Unreadable_;
 };

@@ -104,3 +104,11 @@ void ScanHandOver::RethrowFailure() const {
     if (Failure_)
         std::rethrow_exception(Failure_);
 }
+
+void ScanHandOver::AddLinkedNames(std::vector<LinkedName>& names) {
+    if (names.empty())
+        return;
+    std::lock_guard lock(Mutex_);
+    LinkedNames_.insert(LinkedNames_.end(), names.begin(), names.end());
+    names.clear();
+}

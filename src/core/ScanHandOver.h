@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DirEnumerator.h"
+#include "LinkedNames.h"
+#include "ScanCounting.h"
 #include "TDirEntry.h"
 
 #include <atomic>
@@ -35,7 +37,16 @@ struct OpenedDir {
 // lock is taken when a worker waits, or when another worker hands it a directory.
 class ScanHandOver {
 public:
-    explicit ScanHandOver(unsigned workers) : Workers_(workers) {}
+    explicit ScanHandOver(unsigned workers, const ScanCounting& counting = ScanCounting::Plain())
+        : Workers_(workers), Counting_(counting) {}
+
+    // How the workers count; the same for the whole scan.
+    const ScanCounting& Counting() const { return Counting_; }
+
+    // The names of files with several links that a worker counted (`--hard-links once`), handed
+    // in by each worker as it stops, and taken once every worker has stopped.
+    void AddLinkedNames(std::vector<LinkedName>& names);
+    std::vector<LinkedName> TakeLinkedNames() { return std::move(LinkedNames_); }
 
     // True while more workers wait than directories are pending for them: a worker that has been
     // given one but has not yet run to take it waits no more, so a busy worker gives one directory
@@ -103,8 +114,10 @@ public:
 private:
     void EndWhenAllWait(); // with Mutex_ held
 
-    unsigned Workers_;              // written under Mutex_
-    bool MeasuresBlocking_ = false; // set before any worker starts
+    unsigned Workers_; // written under Mutex_
+    const ScanCounting& Counting_;
+    std::vector<LinkedName> LinkedNames_; // under Mutex_
+    bool MeasuresBlocking_ = false;       // set before any worker starts
     std::mutex Mutex_;
     std::condition_variable Wake_;
     std::condition_variable OverSignal_; // for WaitUntilOver alone: Wake_ wakes one worker

@@ -1,6 +1,7 @@
 #include "ScanTree.h"
 
 #include "ScanControl.h"
+#include "ScanCounting.h"
 #include "ScanHandOver.h"
 #include "ScanSupervisor.h"
 #include "ScanWorker.h"
@@ -29,16 +30,27 @@ void RemoveEntries(const std::vector<TDirEntry*>& entries) {
     }
 }
 
-void ScanOnCallingThread(OpenedDir& root, ScanControl& control) {
-    ScanHandOver handOver(1);
+// The names of a file after the first in pre-order come off the tree, and off the counts.
+void CountLinkedOnce(ScanHandOver& handOver, ScanControl& control) {
+    std::vector<LinkedName> names = handOver.TakeLinkedNames();
+    if (names.empty())
+        return;
+    const SubtreeSums removed = CountLinkedFilesOnce(names);
+    control.AddCounts(0, -removed.Files, -removed.Bytes);
+}
+
+void ScanOnCallingThread(OpenedDir& root, ScanControl& control, const ScanCounting& counting) {
+    ScanHandOver handOver(1, counting);
     handOver.Give(std::move(root));
     control.NoteWorkers(1);
     ScanWorker(handOver, control).Run();
     handOver.RethrowFailure();
+    CountLinkedOnce(handOver, control);
 }
 
-void ScanOnWorkerThreads(OpenedDir& root, ScanWorkerCount workers, ScanControl& control) {
-    ScanHandOver handOver(workers.Start);
+void ScanOnWorkerThreads(OpenedDir& root, ScanWorkerCount workers, ScanControl& control,
+                         const ScanCounting& counting) {
+    ScanHandOver handOver(workers.Start, counting);
     handOver.Give(std::move(root));
     if (workers.SpreadsLeaves)
         handOver.SpreadLeaves();
@@ -51,6 +63,7 @@ void ScanOnWorkerThreads(OpenedDir& root, ScanWorkerCount workers, ScanControl& 
     RemoveEntries(handOver.EntriesToRemove());
     handOver.AddSplitOffCounts();
     handOver.RethrowFailure();
+    CountLinkedOnce(handOver, control);
 }
 
 } // namespace
@@ -62,13 +75,18 @@ ScanWorkerCount ScanWorkerCount::Default() {
 
 void ScanTree(std::unique_ptr<DirReader> start, TDirList& top, const std::string& name,
               ScanWorkerCount workers, ScanControl& control) {
+    ScanTree(std::move(start), top, name, workers, control, ScanCounting::Plain());
+}
+
+void ScanTree(std::unique_ptr<DirReader> start, TDirList& top, const std::string& name,
+              ScanWorkerCount workers, ScanControl& control, const ScanCounting& counting) {
     OpenedDir root;
     int error = 0; // the start's failure is the caller's to report, by the empty top list
     if (!ScanWorker::ScanDir(std::move(start), name, nullptr, top, root, error))
         return;
     control.AddCounts(1, 0, 0);
     if (workers.Most <= 1)
-        ScanOnCallingThread(root, control);
+        ScanOnCallingThread(root, control, counting);
     else
-        ScanOnWorkerThreads(root, workers, control);
+        ScanOnWorkerThreads(root, workers, control, counting);
 }

@@ -7,6 +7,7 @@
 
 class DirReader;
 class ScanControl;
+struct ScanCounting;
 
 // How many workers a scan runs: it starts Start of them and, while they block on the device,
 // adds more up to Most (see ScanSupervisor). Start == Most is a fixed count.
@@ -41,5 +42,10 @@ struct ScanWorkerCount {
 // start itself is not reported there (the top list stays empty). An exception in a worker
 // (exhausted memory) stops the scan and is rethrown here once every worker has stopped; what was
 // appended stays reachable.
+// `counting` leaves entries out by the exclude patterns and counts by blocks or by inodes
+// (`--hard-links once`: the duplicates are taken off the sorted tree and off the control's
+// counts once every worker has stopped).
 void ScanTree(std::unique_ptr<DirReader> start, TDirList& top, const std::string& name,
               ScanWorkerCount workers, ScanControl& control);
+void ScanTree(std::unique_ptr<DirReader> start, TDirList& top, const std::string& name,
+              ScanWorkerCount workers, ScanControl& control, const ScanCounting& counting);

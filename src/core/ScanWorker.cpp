@@ -31,9 +31,23 @@ TDirList& SubDirsOf(TDirEntry& entry) {
     return *entry.SubDirs;
 }
 
-void CountFile(TDirEntry& entry, const DirItem& item) {
-    entry.Files = SaturatingAdd(entry.Files, 1);
-    entry.Bytes = SaturatingAdd(entry.Bytes, std::max<std::int64_t>(item.Size, 0));
+constexpr std::int64_t BlockBytes = 512;
+
+// The path of `entry` below the start ("" for the start), when its items are at most `depth`
+// components below the start; false when they are deeper, as no path pattern can match them.
+bool PathBelowStart(const TDirEntry& entry, std::size_t depth, std::string& path) {
+    std::vector<const std::string*> names;
+    for (const TDirEntry* e = &entry; e->Parent != nullptr; e = e->Parent)
+        names.push_back(&e->Name);
+    if (names.size() + 1 > depth)
+        return false;
+    path.clear();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty())
+            path += '/';
+        path += **it;
+    }
+    return true;
 }
 
 // Puts a completed list in name order, the order of discovery leaving no trace, and drops the
@@ -84,6 +98,7 @@ void ScanWorker::Run() {
         }
         dir = OpenedDir();
     }
+    HandOver_.AddLinkedNames(LinkedNames_);
 }
 
 bool ScanWorker::ScanDir(std::unique_ptr<DirReader> reader, std::string_view name,
@@ -145,6 +160,9 @@ void ScanWorker::Push(OpenedDir dir) {
     frame.SubdirNames.clear();
     frame.SubdirCount = 0;
     frame.Next = 0;
+    const ExcludeMatcher& exclude = HandOver_.Counting().Exclude;
+    frame.HasPath =
+        exclude.NeedsPaths() && PathBelowStart(*dir.Entry, exclude.PathDepth(), frame.Path);
     CountDirForBlocking();
     TDirEntry& entry = *dir.Entry;
     std::int64_t files = entry.Files; // the entry's counts already added to Uncounted_
@@ -174,14 +192,43 @@ void ScanWorker::Push(OpenedDir dir) {
 void ScanWorker::ProcessFound(const DirItem& item, Frame& frame) {
     if (IsDotOrDotDot(item.Name))
         return;
+    if (!HandOver_.Counting().Exclude.Empty() && Excluded(item, frame.Path, frame.HasPath))
+        return;
     if (item.Kind == DirItemKind::Directory) {
         SubDirsOf(*frame.Entry);
         frame.SubdirNames.append(item.Name);
         frame.SubdirNames.push_back('\0');
         ++frame.SubdirCount;
     } else {
-        CountFile(*frame.Entry, item);
+        CountItem(*frame.Entry, *frame.Entry, item);
     }
+}
+
+// An excluded directory is neither entered nor listed; an excluded file is not counted.
+bool ScanWorker::Excluded(const DirItem& item, const std::string& dirPath, bool hasPath) const {
+    const bool isDirectory = item.Kind == DirItemKind::Directory;
+    const ExcludeMatcher& exclude = HandOver_.Counting().Exclude;
+    if (!hasPath)
+        return exclude.Excludes(item.Name, {}, isDirectory);
+    thread_local std::string tPath;
+    tPath = dirPath;
+    if (!tPath.empty())
+        tPath += '/';
+    tPath += item.Name;
+    return exclude.Excludes(item.Name, tPath, isDirectory);
+}
+
+// Counts a non-directory into `counted`, by its apparent size or its allocated blocks; a file
+// with several links is recorded under `owner`, the entry of the directory that holds it, so
+// that its other names can be taken off once the scan is over.
+void ScanWorker::CountItem(TDirEntry& counted, TDirEntry& owner, const DirItem& item) {
+    const ScanCounting& counting = HandOver_.Counting();
+    const std::int64_t bytes =
+        std::max<std::int64_t>(counting.DiskUsage ? item.Blocks * BlockBytes : item.Size, 0);
+    counted.Files = SaturatingAdd(counted.Files, 1);
+    counted.Bytes = SaturatingAdd(counted.Bytes, bytes);
+    if (counting.HardLinksOnce && item.Links > 1)
+        LinkedNames_.push_back({item.Device, item.Inode, &owner, bytes});
 }
 
 bool ScanWorker::HasUnopened(const Frame& frame) {
@@ -204,7 +251,9 @@ bool ScanWorker::EnterNextSubdir(Frame& frame, OpenedDir& dir) {
         ++Uncounted_.Dirs;
         return true;
     }
-    if (error != 0) {
+    if (error == OtherFileSystem) {
+        Control_.AddMountPointLeft();
+    } else if (error != 0) {
         const TDirEntry& parent = *frame.Entry;
         Control_.AddUnreadable(error, [&] { return ScanPath(parent, {name, length}); });
     }
@@ -274,7 +323,9 @@ bool ScanWorker::OpenHandedOver(OpenedDir& dir) {
         error = step == DirStep::Failed ? reader->LastError() : 0;
     }
     HandOver_.RecordUnopenable(entry);
-    if (error != 0)
+    if (error == OtherFileSystem)
+        Control_.AddMountPointLeft();
+    else if (error != 0)
         Control_.AddUnreadable(error, [&] { return ScanPath(*entry.Parent, entry.Name); });
     return false;
 }
@@ -300,9 +351,13 @@ void ScanWorker::OfferWhileReading(Frame& frame) {
 void ScanWorker::CountSplitOff(OpenedDir& share) {
     TDirEntry counted;
     DirItem item;
+    const ExcludeMatcher& exclude = HandOver_.Counting().Exclude;
+    std::string path;
+    const bool hasPath =
+        exclude.NeedsPaths() && PathBelowStart(*share.Entry, exclude.PathDepth(), path);
     while (!Control_.Cancelled() && share.Reader->Next(item) == DirStep::Item) {
-        if (item.Kind == DirItemKind::File)
-            CountFile(counted, item);
+        if (item.Kind == DirItemKind::File && !(!exclude.Empty() && Excluded(item, path, hasPath)))
+            CountItem(counted, *share.Entry, item);
     }
     share.Reader.reset();
     HandOver_.RecordSplitOffCount(*share.Entry, counted.Files, counted.Bytes);

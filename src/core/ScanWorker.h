@@ -53,11 +53,17 @@ private:
         std::string SubdirNames;
         std::size_t SubdirCount = 0;
         std::size_t Next = 0;
+        // With exclude patterns that match paths: the directory's path below the start, while
+        // its items are shallow enough for one to match (HasPath).
+        std::string Path;
+        bool HasPath = false;
     };
 
     void Walk(OpenedDir dir);
     void Push(OpenedDir dir);
     void ProcessFound(const DirItem& item, Frame& frame);
+    bool Excluded(const DirItem& item, const std::string& dirPath, bool hasPath) const;
+    void CountItem(TDirEntry& counted, TDirEntry& owner, const DirItem& item);
     static bool HasUnopened(const Frame& frame);
     bool EnterNextSubdir(Frame& frame, OpenedDir& dir);
     bool GiveShallowest(std::size_t keep);
@@ -95,5 +101,6 @@ private:
     ScanControl::Counts Uncounted_; // found here and not yet added to Control_
     std::chrono::steady_clock::time_point LastFlush_ = std::chrono::steady_clock::now();
     std::int64_t DirsSinceSample_ = 0;
-    std::int64_t SwitchesAtSample_ = 0; // this thread's voluntary context switches then
+    std::int64_t SwitchesAtSample_ = 0;   // this thread's voluntary context switches then
+    std::vector<LinkedName> LinkedNames_; // `--hard-links once`: handed over when the worker stops
 };

@@ -46,6 +46,8 @@ void ListingTextWriter::Write(const ListingLines& lines, const TDirEntry& root, 
         out << ListingTexts::SizeSummary(root, lines.DecimalSeparator()) << '\n';
         out << ListingTexts::CountSummary(root) << '\n';
     }
+    if (!texts.CountingNote.empty())
+        out << texts.CountingNote << '\n';
     if (!walk.Note().empty())
         out << walk.Note() << '\n';
 }

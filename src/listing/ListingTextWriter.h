@@ -24,6 +24,7 @@ public:
         bool Summary = true;
         std::optional<ListingTexts::ScannedOn> Scanned =
             std::nullopt; // for a tree read from a scan file
+        std::string CountingNote; // "counted: ...", after the summary lines; empty: none
     };
 
     ListingTextWriter() = delete;

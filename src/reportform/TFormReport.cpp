@@ -105,22 +105,34 @@ void TFormReport::SetFoldRules(const FoldRules& rules) {
 }
 
 void TFormReport::ShowFoldedNote(const std::string& text) {
+    const bool counted = !CountingNote_.empty();
     const bool folds = !text.empty();
-    if (QRLabelFolded == nullptr) {
-        if (!folds)
-            return;
+    if (QRLabelCounted == nullptr && counted)
+        QRLabelCounted = &AddLabel(SummaryBand1, QString(), Arial(10), CreditTop, SummaryLineHeight,
+                                   TextAlignment::Left, false, SummaryIndent);
+    if (QRLabelFolded == nullptr && folds)
         QRLabelFolded = &AddLabel(SummaryBand1, QString(), Arial(10), CreditTop, SummaryLineHeight,
                                   TextAlignment::Left, false, SummaryIndent);
-    }
-    ReportLabel& note = *QRLabelFolded;
-    note.SetCaption(QString::fromStdString(text));
-    // Unfolded, the label shrinks to nothing: an auto-sized empty label would still be one pixel
-    // wide and paint over the first pixels of the credit line that it now follows.
-    note.SetHeight(folds ? SummaryLineHeight : 0);
-    note.SetAutoSize(folds);
-    if (!folds)
-        note.SetWidth(0);
-    const double shift = folds ? SummaryLineHeight : 0;
+    if (QRLabelCounted == nullptr && QRLabelFolded == nullptr)
+        return;
+    const double countedShift = counted ? SummaryLineHeight : 0;
+    if (QRLabelCounted != nullptr)
+        ShowNote(*QRLabelCounted, CountingNote_, CreditTop);
+    if (QRLabelFolded != nullptr)
+        ShowNote(*QRLabelFolded, text, CreditTop + countedShift);
+    const double shift = countedShift + (folds ? SummaryLineHeight : 0);
     QRLabelC.SetTop(CreditTop + shift);
     SummaryBand1.SetHeight(SummaryHeight + shift);
+}
+
+// A note without text shrinks to nothing: an auto-sized empty label would still be one pixel
+// wide and paint over the first pixels of the credit line that it now follows.
+void TFormReport::ShowNote(ReportLabel& label, const std::string& text, double top) {
+    const bool shown = !text.empty();
+    label.SetCaption(QString::fromStdString(text));
+    label.SetTop(top);
+    label.SetHeight(shown ? SummaryLineHeight : 0);
+    label.SetAutoSize(shown);
+    if (!shown)
+        label.SetWidth(0);
 }

@@ -44,6 +44,9 @@ public:
     // The line naming the folding rules, below the summary lines: made by the first rules that
     // fold, so that a report that never folds keeps its summary band as it always was.
     ReportLabel* QRLabelFolded = nullptr;
+    // The line saying how the tree was counted, above the folding note: made only for a count
+    // other than the plain one.
+    ReportLabel* QRLabelCounted = nullptr;
 
     void QRBeforePrint(bool& PrintReport);
     void QRNeedData(bool& MoreData);
@@ -55,6 +58,8 @@ public:
     // summary lines.
     void SetFoldRules(const FoldRules& rules);
     const FoldRules& Rules() const { return Rules_; }
+    // The "counted: ..." line of the passes from the next one on (CountingNote); empty: none.
+    void SetCountingNote(const std::string& text) { CountingNote_ = text; }
     // Folded passes keep the subtree totals of the tree they fold for the passes after them (a
     // preview folded anew shows page 1 at once); a new run's tree needs them made anew.
     void ForgetTreeTotals() { Totals_.Forget(); }
@@ -62,10 +67,12 @@ public:
 private:
     void ShowLine(const DetailLine& line);
     void ShowFoldedNote(const std::string& text);
+    static void ShowNote(ReportLabel& label, const std::string& text, double top);
 
     const ListingOptions& Options_;
     ListingLines Lines_;
     FoldRules Rules_;
+    std::string CountingNote_;
     std::optional<ListingWalk> Walk_; // the pass's walk, from QRBeforePrint on
     SubtreeTotalsCache Totals_;       // for folded passes
 };

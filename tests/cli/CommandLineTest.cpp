@@ -230,6 +230,37 @@ void CommandLineTest::acceptsGoodArguments_data() {
     reExport.ExportPath = "s.json";
     QTest::newRow("import to export")
         << QByteArrayList{"--import", "s.ncdu", "--export", "s.json"} << reExport;
+    // Every output counts as asked, --csv and --json too; --exclude repeats, in order.
+    CountingOptions all;
+    all.OneFileSystem = true;
+    all.ExcludePatterns = {"*.log", "node_modules", "a/b"};
+    all.HardLinksOnce = true;
+    all.DiskUsage = true;
+    const auto counted = [](Output mode, const CountingOptions& counting) {
+        CommandLineOptions o = Listing(mode, "data");
+        o.Counting = counting;
+        return o;
+    };
+    QTest::newRow("every counting option")
+        << QByteArrayList{"-x",        "--exclude",   "*.log", "--exclude=node_modules",
+                          "--exclude", "a/b",         "data",  "--hard-links=once",
+                          "--csv",     "--disk-usage"}
+        << counted(Output::Csv, all);
+    CountingOptions each;
+    CommandLineOptions exportCounted = counted(Output::ExportOnly, all);
+    exportCounted.ExportPath = "s.json";
+    QTest::newRow("export alone counts as asked")
+        << QByteArrayList{"data",         "--export",  "s.json",       "-x",        "--exclude",
+                          "*.log",        "--exclude", "node_modules", "--exclude", "a/b",
+                          "--hard-links", "once",      "--disk-usage"}
+        << exportCounted;
+    QTest::newRow("hard links each is the plain count")
+        << QByteArrayList{"data", "--json", "--hard-links", "each"} << counted(Output::Json, each);
+    CountingOptions oneFs;
+    oneFs.OneFileSystem = true;
+    QTest::newRow("-x among short options")
+        << QByteArrayList{"-x", "--one-file-system", "data", "--text"}
+        << counted(Output::Text, oneFs);
 }
 
 void CommandLineTest::acceptsGoodArguments() {
@@ -264,11 +295,11 @@ void CommandLineTest::refusesBadArguments_data() {
     QTest::newRow("unknown option") << QByteArrayList{"data", "--text", "--colour"}
                                     << QStringLiteral("Unknown option 'colour'");
     QTest::newRow("unknown short option")
-        << QByteArrayList{"-x", "data", "--text"} << QStringLiteral("Unknown option 'x'");
+        << QByteArrayList{"-q", "data", "--text"} << QStringLiteral("Unknown option 'q'");
     QTest::newRow("unknown option with a value") << QByteArrayList{"data", "--text", "--colour=red"}
                                                  << QStringLiteral("Unknown option 'colour'");
     QTest::newRow("unknown short option after -h")
-        << QByteArrayList{"-hx", "data", "--text"} << QStringLiteral("Unknown option 'x'");
+        << QByteArrayList{"-hq", "data", "--text"} << QStringLiteral("Unknown option 'q'");
     // Qt's file classes take texts: a name that does not come back as its bytes would name
     // another file.
     QTest::newRow("pdf file not in UTF-8") << QByteArrayList{"data", "--pdf", "r\xff.pdf"}
@@ -383,6 +414,26 @@ void CommandLineTest::refusesBadArguments_data() {
         << QStringLiteral("--max-depth does not apply to --export alone");
     QTest::newRow("export over the pdf") << QByteArrayList{"data", "--pdf", "x", "--export", "x"}
                                          << QStringLiteral("--export and --pdf name the same file");
+    QTest::newRow("hard links neither each nor once")
+        << QByteArrayList{"data", "--text", "--hard-links", "twice"}
+        << QStringLiteral("--hard-links takes \"each\" or \"once\", not \"twice\"");
+    QTest::newRow("an empty exclude pattern") << QByteArrayList{"data", "--csv", "--exclude="}
+                                              << QStringLiteral("--exclude needs a pattern");
+    QTest::newRow("an exclude file that cannot be read")
+        << QByteArrayList{"data", "--csv", "--exclude-from", "/nonexistent/patterns"}
+        << QStringLiteral("--exclude-from cannot read \"/nonexistent/patterns\"");
+    QTest::newRow("counting with load")
+        << QByteArrayList{"--load", "k", "--pdf", "o", "-x"}
+        << QStringLiteral("--one-file-system cannot be used with --load");
+    QTest::newRow("one file system with import")
+        << QByteArrayList{"--import", "s", "--csv", "-x"}
+        << QStringLiteral("--one-file-system cannot be used with --import");
+    QTest::newRow("exclude with import")
+        << QByteArrayList{"--import", "s", "--text", "--exclude", "*.o"}
+        << QStringLiteral("--exclude cannot be used with --import");
+    QTest::newRow("disk usage as a value")
+        << QByteArrayList{"data", "--text", "--disk-usage=1"}
+        << QStringLiteral("Unexpected value after '--disk-usage'");
 }
 
 void CommandLineTest::refusesBadArguments() {

@@ -9,6 +9,7 @@ The real ncdu, gdu and zstd from Debian make the exports; outside CI a missing o
 cases and says so (CI=true makes a missing tool a failure).
 """
 
+import json
 import os
 import re
 import shutil
@@ -213,6 +214,63 @@ class SameReportWhereverTheTreeCameFrom(ScanFileRun):
         locked = b'tarn: cannot read directory "' + os.fsencode(self.data) + b'/locked"'
         self.assertEqual(scanned, locked + b": Permission denied\n")
         self.assertEqual(imported, locked + b"\n")
+
+
+class EveryUnreadableDirectory(ScanFileRun):
+    def test_the_scan_file_records_them_all_where_standard_error_names_20(self):
+        if not self.prefix and os.geteuid() == 0:
+            self.skipTest("every directory is readable to root")
+        for i in range(25):
+            locked = os.path.join(self.data, f"locked{i:02}")
+            os.mkdir(locked)
+            os.chmod(locked, 0)
+        try:
+            scan_file = os.path.join(self.top, "s.json")
+            status, _, err = self.tarn(self.data, "--export", scan_file)
+        finally:
+            for i in range(25):
+                os.chmod(os.path.join(self.data, f"locked{i:02}"), 0o755)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(len(err.splitlines()), 21, err)  # 20 named, then how many more
+        self.assertIn(b"and 5 more", err.splitlines()[-1])
+        with open(scan_file, "rb") as f:
+            recorded = json.load(f)["unreadable"]
+        self.assertEqual(len(recorded), 25)
+
+
+class CountingOfImports(ScanFileRun):
+    def setUp(self):
+        super().setUp()
+        build_plain_tree(self.data)
+
+    def test_a_tarn_scan_file_keeps_its_counting(self):
+        plain = os.path.join(self.top, "plain.json")
+        once = os.path.join(self.top, "once.json")
+        self.assertEqual(self.tarn(self.data, "--export", plain)[0], 0)
+        self.assertEqual(self.tarn(self.data, "--hard-links", "once", "--export", once)[0], 0)
+        # Asked otherwise than it was made: a usage error naming both ways, nothing written.
+        status, out, err = self.tarn("--import", plain, "--hard-links", "once", "--text")
+        self.assertEqual((status, out), (2, b""))
+        self.assertEqual(err, b"tarn: " + os.fsencode(plain) +
+                         b": it was counted with hard links each, not hard links once\n")
+        status, _, err = self.tarn("--import", plain, "--disk-usage", "--csv")
+        self.assertEqual(status, 2)
+        self.assertIn(b"apparent sizes, not disk usage", err)
+        # Not asked: counted as made, and the report says so.
+        status, text, err = self.tarn("--import", once, "--text")
+        self.assertEqual((status, err), (0, b""))
+        self.assertIn(b"\ncounted: hard links once\n", text)
+        _, text, _ = self.tarn("--import", plain, "--text")
+        self.assertNotIn(b"counted:", text)
+
+    def test_mount_points_and_patterns_cannot_change_after_the_scan(self):
+        scan_file = os.path.join(self.top, "s.json")
+        self.tarn(self.data, "--export", scan_file)
+        for option in (["-x"], ["--exclude", "*.log"]):
+            with self.subTest(option=option):
+                status, out, err = self.tarn("--import", scan_file, *option, "--csv")
+                self.assertEqual((status, out), (2, b""))
+                self.assertIn(b"cannot be used with --import", err)
 
 
 class ExportAndImport(ScanFileRun):

@@ -13,6 +13,13 @@ int ErrorOf(const FaultyEnumerator::Node& node) {
     return node.FaultKind == Fault::Open ? EACCES : EIO;
 }
 
+void DescribeLinks(const Item& found, DirItem& item) {
+    item.Blocks = found.Blocks;
+    item.Device = 1;
+    item.Inode = found.Inode;
+    item.Links = found.Links;
+}
+
 // The files that a SplitOffFiles took, delivered in their order, then End.
 class SplitOffReader final : public DirReader {
 public:
@@ -25,6 +32,7 @@ public:
         item.Name = found.Name;
         item.Kind = DirItemKind::File;
         item.Size = found.Size;
+        DescribeLinks(found, item);
         return DirStep::Item;
     }
 
@@ -96,6 +104,7 @@ public:
                 item.Name = index == 0 ? "." : "..";
                 item.Kind = DirItemKind::Directory;
                 item.Size = 0;
+                item.Links = 1;
                 return DirStep::Item;
             }
             if (index - 2 >= Node_.Items.size())
@@ -106,6 +115,7 @@ public:
             item.Name = found.Name;
             item.Kind = found.IsDir ? DirItemKind::Directory : DirItemKind::File;
             item.Size = found.Size;
+            DescribeLinks(found, item);
             return DirStep::Item;
         }
     }
@@ -154,6 +164,13 @@ FaultyEnumerator::Node& FaultyEnumerator::Node::Dir(const std::string& name) {
 
 FaultyEnumerator::Node& FaultyEnumerator::Node::File(const std::string& name, std::int64_t size) {
     Items.push_back({name, false, size, nullptr});
+    return *this;
+}
+
+FaultyEnumerator::Node& FaultyEnumerator::Node::Linked(const std::string& name, std::int64_t size,
+                                                       std::uint64_t inode, std::uint64_t links,
+                                                       std::int64_t blocks) {
+    Items.push_back({name, false, size, nullptr, inode, links, blocks});
     return *this;
 }
 

@@ -32,6 +32,9 @@ public:
             bool IsDir = false;
             std::int64_t Size = 0;
             std::unique_ptr<Node> Child;
+            std::uint64_t Inode = 0; // on device 1; with Links, for counting links once
+            std::uint64_t Links = 1;
+            std::int64_t Blocks = 0;
         };
         std::vector<Item> Items;
         Fault FaultKind = Fault::None;
@@ -42,6 +45,9 @@ public:
 
         Node& Dir(const std::string& name);
         Node& File(const std::string& name, std::int64_t size);
+        // A file of `links` names, `inode` on device 1, with `blocks` of 512 bytes allocated.
+        Node& Linked(const std::string& name, std::int64_t size, std::uint64_t inode,
+                     std::uint64_t links, std::int64_t blocks = 0);
         Node& Fail(Fault fault, std::size_t after = 0, int error = 0);
     };
 

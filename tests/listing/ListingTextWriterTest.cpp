@@ -116,7 +116,8 @@ void ListingTextWriterTest::writesTheListing() {
     const ListingLines lines(options, separator.toStdString());
 
     std::ostringstream out;
-    ListingTextWriter::Write(lines, tree.Root(), {caption.toStdString(), date, summary}, out, {});
+    ListingTextWriter::Write(lines, tree.Root(), {caption.toStdString(), date, summary, {}, {}},
+                             out, {});
 
     for (QByteArray& line : expected) {
         if (line == "date")
@@ -131,9 +132,10 @@ void ListingTextWriterTest::writesAFoldedListing_data() {
     QTest::addColumn<bool>("root");
     QTest::addColumn<bool>("summary");
     QTest::addColumn<FoldRules>("rules");
+    QTest::addColumn<QByteArray>("counted");
     QTest::addColumn<QByteArrayList>("expected");
     QTest::newRow("1 level, no root line: the note after the summary")
-        << false << true << FoldRules{1, 0}
+        << false << true << FoldRules{1, 0} << QByteArray()
         << QByteArrayList{"",
                           "",
                           "back\\slash",
@@ -148,7 +150,7 @@ void ListingTextWriterTest::writesAFoldedListing_data() {
                           "folded: 1 level"};
     // The "(K more)" line at the top printed level has no indentation either.
     QTest::newRow("a threshold, no root line")
-        << false << true << FoldRules{0, 100}
+        << false << true << FoldRules{0, 100} << QByteArray()
         << QByteArrayList{"",
                           "",
                           "docs  1 file (1.5kb)",
@@ -161,7 +163,7 @@ void ListingTextWriterTest::writesAFoldedListing_data() {
                           "folded: subdirs under 100b"};
     // Sizes: src 2048, docs 1536, "with space" 7 and the three empty ones under 100 bytes.
     QTest::newRow("a threshold, largest first, no summary: the note all the same")
-        << true << false << FoldRules{0, 100, FoldRules::Order::BySize}
+        << true << false << FoldRules{0, 100, FoldRules::Order::BySize} << QByteArray()
         << QByteArrayList{"",
                           "",
                           "data  2 files (2.93kb), total: 7 files (6.44kb in 9 subdirs)",
@@ -171,12 +173,45 @@ void ListingTextWriterTest::writesAFoldedListing_data() {
                           "  (4 more)  total: 1 file (7b in 6 subdirs)",
                           "",
                           "folded: subdirs under 100b, largest first"};
+    // The counted line comes after the summary lines and before the folded note, with or
+    // without either.
+    QTest::newRow("counted and folded")
+        << false << true << FoldRules{1, 0} << QByteArray("counted: hard links once")
+        << QByteArrayList{"",
+                          "",
+                          "back\\slash",
+                          "bad\xff\xfe",
+                          "docs  1 file (1.5kb)",
+                          "gap  ",
+                          "src  total: 3 files (2kb in 1 subdirs)",
+                          "with space  total: 1 file (7b in 2 subdirs)",
+                          "",
+                          "overall: 6.437kb",
+                          "7 files, 9 subdirs",
+                          "counted: hard links once",
+                          "folded: 1 level"};
+    QTest::newRow("counted, no summary, not folded")
+        << false << false << FoldRules{} << QByteArray("counted: disk usage")
+        << QByteArrayList{"",
+                          "",
+                          "back\\slash",
+                          "bad\xff\xfe",
+                          "docs  1 file (1.5kb)",
+                          "gap  ",
+                          "src",
+                          "  lib  3 files (2kb)",
+                          "with space  total: 1 file (7b in 2 subdirs)",
+                          "  100%  1 file (7b)",
+                          "  two",
+                          "",
+                          "counted: disk usage"};
 }
 
 void ListingTextWriterTest::writesAFoldedListing() {
     QFETCH(bool, root);
     QFETCH(bool, summary);
     QFETCH(FoldRules, rules);
+    QFETCH(QByteArray, counted);
     QFETCH(QByteArrayList, expected);
     HandTree tree("data", 2, 3000);
     BuildOddTree(tree);
@@ -186,7 +221,8 @@ void ListingTextWriterTest::writesAFoldedListing() {
     const ListingLines lines(options, ".");
 
     std::ostringstream out;
-    ListingTextWriter::Write(lines, tree.Root(), {"", false, summary}, out, rules);
+    ListingTextWriter::Write(lines, tree.Root(), {"", false, summary, {}, counted.toStdString()},
+                             out, rules);
 
     QCOMPARE(QByteArray::fromStdString(out.str()), Joined(expected));
 }
