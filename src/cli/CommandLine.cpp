@@ -19,21 +19,23 @@ constexpr std::size_t HelpColumn = 27; // where the help texts of --help begin
 
 // What an option does when it is given.
 enum class Effect : std::uint8_t {
-    Help,      // answer with the help text
-    Version,   // answer with the version
-    Output,    // chooses the output (and, with a value, its file)
-    Load,      // takes the pages from a page file
-    Printer,   // names the printer of --print
-    Caption,   // sets the caption
-    Number,    // sets a whole number within a range
-    Font,      // sets a font, "FAMILY,POINTS"
-    Switch,    // sets a flag
-    Levels,    // sets the folding's levels, a whole number within a range
-    Threshold, // sets the folding's size threshold
-    Order,     // sets the order of siblings
+    Help,            // answer with the help text
+    Version,         // answer with the version
+    Output,          // chooses the output (and, with a value, its file)
+    Load,            // takes the pages from a page file
+    Printer,         // names the printer of --print
+    Caption,         // sets the caption
+    Number,          // sets a whole number within a range
+    Font,            // sets a font, "FAMILY,POINTS"
+    Switch,          // sets a flag
+    Levels,          // sets the folding's levels, a whole number within a range
+    Threshold,       // sets the folding's size threshold
+    Order,           // sets the order of siblings
+    Compare,         // names the old scan file of a change report
+    ChangeThreshold, // sets the change report's change threshold
 };
 
-enum class Group : std::uint8_t { Output, Report, Fold, Other };
+enum class Group : std::uint8_t { Output, Report, Fold, Change, Other };
 
 // One option of the command line: what parsing accepts, what --help says, and what it sets.
 struct OptionSpec {
@@ -53,7 +55,9 @@ struct OptionSpec {
     bool ShapesTree = false; // applies to --csv and --json too
 
     bool TakesValue() const { return !ValueName.empty(); }
-    bool ShapesReport() const { return InGroup == Group::Report || InGroup == Group::Fold; }
+    bool ShapesReport() const {
+        return InGroup == Group::Report || InGroup == Group::Fold || InGroup == Group::Change;
+    }
 };
 
 using O = CommandLineOptions;
@@ -115,6 +119,14 @@ constexpr OptionSpec FoldOption(std::string_view name, std::string_view valueNam
     return option;
 }
 
+// An option of change reports; `shapesTree`: --csv and --json take it too.
+constexpr OptionSpec ChangeOption(std::string_view name, std::string_view valueName, Effect effect,
+                                  bool shapesTree, std::string_view help) {
+    OptionSpec option = ValueOption(name, valueName, Group::Change, effect, help);
+    option.ShapesTree = shapesTree;
+    return option;
+}
+
 constexpr int MaxLevels = 999999;
 
 constexpr OptionSpec AnswerOption(std::string_view name, char shortName, Effect effect,
@@ -161,8 +173,14 @@ constexpr OptionSpec Options[] = {
                "print N levels, the last with the totals below"),
     FoldOption("min-size", "S", Effect::Threshold, false,
                "sum up subdirs under S (bytes, 64k, 100m, 2g, 1t)"),
-    FoldOption("sort", "name|size", Effect::Order, false,
-               "siblings by name, or largest subtree first"),
+    FoldOption("sort", "name|size|change", Effect::Order, false,
+               "siblings by name, largest subtree or (with --compare) largest change first"),
+
+    // Change reports.
+    ChangeOption("compare", "OLD", Effect::Compare, true,
+                 "list the changes since the scan file OLD"),
+    ChangeOption("min-change", "S", Effect::ChangeThreshold, false,
+                 "with --compare: sum up subdirs that changed by less than S"),
 
     AnswerOption("help", 'h', Effect::Help, "show this help and exit"),
     AnswerOption("version", 0, Effect::Version, "show the version and exit"),
@@ -345,8 +363,10 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
                                    .arg(MaxLevels)
                                    .arg(Display(value)));
     case Effect::Threshold:
+    case Effect::ChangeThreshold:
         if (const std::optional<std::int64_t> bytes = ParseSizeThreshold(value)) {
-            options.Fold.MinSize = *bytes;
+            (option.Does == Effect::Threshold ? options.Fold.MinSize : options.Fold.MinChange) =
+                *bytes;
             break;
         }
         return Outcome::Failed(
@@ -354,13 +374,20 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
                            "t (100m), not \"%2\"")
                 .arg(Dashed(option), Display(value)));
     case Effect::Order:
-        if (value == "name" || value == "size") {
-            options.Fold.SiblingOrder =
-                value == "size" ? FoldRules::Order::BySize : FoldRules::Order::ByName;
+        if (value == "name" || value == "size" || value == "change") {
+            options.Fold.SiblingOrder = value == "size"     ? FoldRules::Order::BySize
+                                        : value == "change" ? FoldRules::Order::ByChange
+                                                            : FoldRules::Order::ByName;
             break;
         }
-        return Outcome::Failed(QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
-                                   .arg(Dashed(option), Display(value)));
+        return Outcome::Failed(
+            QStringLiteral("%1 takes \"name\", \"size\" or \"change\", not \"%2\"")
+                .arg(Dashed(option), Display(value)));
+    case Effect::Compare:
+        if (value.empty())
+            return Outcome::Failed(QStringLiteral("--compare needs a scan file"));
+        options.ComparePath = value;
+        break;
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
@@ -477,6 +504,24 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
     return {CommandLine::Action::Run, options, {}};
 }
 
+// Folding on change needs a change report, and a change report cannot fold on size: a gone
+// directory has no new size.
+Outcome CheckChangeFolding(const CommandLineOptions& options) {
+    const bool compares = !options.ComparePath.empty();
+    if (!compares && options.Fold.MinChange > 0)
+        return Outcome::Failed(QStringLiteral("--min-change S needs --compare OLD"));
+    if (!compares && options.Fold.SiblingOrder == FoldRules::Order::ByChange)
+        return Outcome::Failed(QStringLiteral("--sort change needs --compare OLD"));
+    if (compares && options.Mode != Output::Text && options.Mode != Output::Csv &&
+        options.Mode != Output::Json)
+        return Outcome::Failed(QStringLiteral("--compare OLD writes --text, --csv or --json"));
+    if (compares && options.Fold.MinSize > 0)
+        return Outcome::Failed(
+            QStringLiteral("--min-size does not apply to --compare: fold on change with "
+                           "--min-change"));
+    return Outcome::Done();
+}
+
 // The defaults that --help names, from a command line's own defaults.
 QString DefaultText(const OptionSpec& option) {
     const CommandLineOptions defaults;
@@ -495,6 +540,7 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Levels:
         return QStringLiteral(" (all)");
     case Effect::Threshold:
+    case Effect::ChangeThreshold:
         return QStringLiteral(" (none)");
     case Effect::Order:
         return QStringLiteral(" (name)");
@@ -504,6 +550,7 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Load:
     case Effect::Printer:
     case Effect::Switch:
+    case Effect::Compare:
         break;
     }
     return {};
@@ -576,6 +623,8 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
     }
     if (const Outcome read = ReadReportOptions(given, options, treeFormat); !read.Ok())
         return Failure(read.Error);
+    if (const Outcome change = CheckChangeFolding(options); !change.Ok())
+        return Failure(change.Error);
     return {Action::Run, options, {}};
 }
 
@@ -589,6 +638,7 @@ QString CommandLine::HelpText() {
                           "       tarn [--max-depth N] DIR --csv | --json\n"
                           "       tarn [OPTIONS] DIR --save FILE\n"
                           "       tarn [OPTIONS] DIR --print [--printer NAME]\n"
+                          "       tarn --compare OLD [OPTIONS] DIR --text | --csv | --json\n"
                           "       tarn --load FILE --pdf FILE | --print [--printer NAME]\n"
                           "Lists the directory tree below DIR. Without arguments, tarn opens its "
                           "window.\n"
@@ -605,7 +655,12 @@ QString CommandLine::HelpText() {
                "The report and --text follow all three; --csv and --json take\n"
                "--max-depth alone (rows below it left out, every total intact), as the\n"
                "other two shape only the report.\n") +
-           HelpGroup(Group::Fold) + QStringLiteral("\n") + HelpGroup(Group::Other) +
+           HelpGroup(Group::Fold) +
+           QStringLiteral(
+               "\n"
+               "Change reports: every directory of DIR's tree and of the scan file\n"
+               "OLD, each changed line ended by its subtree's change, [new] or [gone]:\n") +
+           HelpGroup(Group::Change) + QStringLiteral("\n") + HelpGroup(Group::Other) +
            QStringLiteral(
                "\n"
                "Directories below DIR that cannot be read are left out of the listing and named\n"

@@ -1,5 +1,6 @@
 #include "CommandLineRun.h"
 
+#include "ChangeReportRun.h"
 #include "CommandLine.h"
 #include "DirTree.h"
 #include "FixedListingOptions.h"
@@ -189,7 +190,20 @@ int WriteListing(const CommandLineOptions& options, const DirTree& tree) {
     return WithGuiApplication([&] { return WritePagesOfReport(options, tree); });
 }
 
+// The paths of the directories that the scan could not read, as far as it kept them.
+std::vector<std::string> UnreadablePaths(const ScanControl& control) {
+    std::vector<std::string> paths;
+    for (const ScanControl::Unreadable& directory : control.UnreadableSample())
+        paths.push_back(directory.Path);
+    return paths;
+}
+
 int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
+    ChangeReportRun change;
+    if (!options.ComparePath.empty()) {
+        if (const Outcome old = change.ReadOld(options.ComparePath); !old.Ok())
+            return ExitStatus(old);
+    }
     DirTree tree;
     ScanControl control;
     Scan(scan, tree, options.Dir, control);
@@ -198,6 +212,11 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
         return ExitFailure;
     }
     ReportUnreadable(control);
+    if (!options.ComparePath.empty()) {
+        change.Write(options, tree, UnreadablePaths(control), CountingOptions{}, DecimalSeparator(),
+                     std::cout, std::cerr);
+        return FinishStandardOutput();
+    }
     return WriteListing(options, tree);
 }
 
