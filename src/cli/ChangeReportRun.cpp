@@ -45,6 +45,21 @@ Outcome ChangeReportRun::ReadOld(const std::string& path) {
     return Outcome::Done();
 }
 
+Outcome ChangeReportRun::ReadNew(const std::string& path) {
+    const ScanFileReader::Result read = ScanFileReader::Read(path, New_);
+    if (!read.Ok())
+        return Outcome::Failed(QString::fromStdString(read.Error));
+    NewMetadata_ = read.Metadata;
+    return Outcome::Done();
+}
+
+void ChangeReportRun::WriteOfNew(const CommandLineOptions& options,
+                                 const std::string& decimalSeparator, std::ostream& out,
+                                 std::ostream& errors) const {
+    Write(options, New_, NewMetadata_.Unreadable, NewMetadata_.Counting, decimalSeparator, out,
+          errors);
+}
+
 void ChangeReportRun::Write(const CommandLineOptions& options, const DirTree& tree,
                             const std::vector<std::string>& unreadable,
                             const CountingOptions& counting, const std::string& decimalSeparator,

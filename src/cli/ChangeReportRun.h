@@ -18,6 +18,13 @@ public:
     // Reads the scan file OLD; the failure names the file and what is wrong with it.
     Outcome ReadOld(const std::string& path);
 
+    // Reads the scan file NEW, which takes the place of a fresh scan.
+    Outcome ReadNew(const std::string& path);
+
+    // Writes the change report of the scan file NEW against OLD, as Write does.
+    void WriteOfNew(const CommandLineOptions& options, const std::string& decimalSeparator,
+                    std::ostream& out, std::ostream& errors) const;
+
     // Writes the change report of `tree` (the fresh scan, counted with `counting`, its unreadable
     // directories in `unreadable` as paths from the starting directory) in the output mode of
     // `options`, warning on `errors` when the two scans were counted differently.
@@ -28,4 +35,6 @@ public:
 private:
     DirTree Old_;
     ScanMetadata OldMetadata_;
+    DirTree New_;
+    ScanMetadata NewMetadata_;
 };

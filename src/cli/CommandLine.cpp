@@ -33,6 +33,7 @@ enum class Effect : std::uint8_t {
     Order,           // sets the order of siblings
     Compare,         // names the old scan file of a change report
     ChangeThreshold, // sets the change report's change threshold
+    Import,          // names the new scan file of a change report
 };
 
 enum class Group : std::uint8_t { Output, Report, Fold, Change, Other };
@@ -179,6 +180,8 @@ constexpr OptionSpec Options[] = {
     // Change reports.
     ChangeOption("compare", "OLD", Effect::Compare, true,
                  "list the changes since the scan file OLD"),
+    ChangeOption("import", "NEW", Effect::Import, true,
+                 "with --compare: the scan file NEW instead of a scan of DIR"),
     ChangeOption("min-change", "S", Effect::ChangeThreshold, false,
                  "with --compare: sum up subdirs that changed by less than S"),
 
@@ -388,6 +391,11 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
             return Outcome::Failed(QStringLiteral("--compare needs a scan file"));
         options.ComparePath = value;
         break;
+    case Effect::Import:
+        if (value.empty())
+            return Outcome::Failed(QStringLiteral("--import needs a scan file"));
+        options.ImportPath = value;
+        break;
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
@@ -508,6 +516,8 @@ CommandLine::Parsed ParseLoad(const Arguments& given,
 // directory has no new size.
 Outcome CheckChangeFolding(const CommandLineOptions& options) {
     const bool compares = !options.ComparePath.empty();
+    if (!compares && !options.ImportPath.empty())
+        return Outcome::Failed(QStringLiteral("--import NEW needs --compare OLD"));
     if (!compares && options.Fold.MinChange > 0)
         return Outcome::Failed(QStringLiteral("--min-change S needs --compare OLD"));
     if (!compares && options.Fold.SiblingOrder == FoldRules::Order::ByChange)
@@ -551,6 +561,7 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Printer:
     case Effect::Switch:
     case Effect::Compare:
+    case Effect::Import:
         break;
     }
     return {};
@@ -608,12 +619,19 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
     }
     if (const Outcome printer = ReadPrinter(given, options); !printer.Ok())
         return Failure(printer.Error);
-    if (given.Positional.empty())
-        return Failure(QStringLiteral("missing DIR, the directory to list"));
-    if (given.Positional.size() > 1)
-        return Failure(QStringLiteral("only one DIR can be listed, but \"%1\" follows \"%2\"")
-                           .arg(Display(given.Positional.at(1)), Display(given.Positional.at(0))));
-    options.Dir = given.Positional.front();
+    if (given.IsSet(OptionDoing(Effect::Import))) {
+        if (!given.Positional.empty())
+            return Failure(QStringLiteral("--import NEW takes no DIR, but \"%1\" was given")
+                               .arg(Display(given.Positional.front())));
+    } else {
+        if (given.Positional.empty())
+            return Failure(QStringLiteral("missing DIR, the directory to list"));
+        if (given.Positional.size() > 1)
+            return Failure(
+                QStringLiteral("only one DIR can be listed, but \"%1\" follows \"%2\"")
+                    .arg(Display(given.Positional.at(1)), Display(given.Positional.at(0))));
+        options.Dir = given.Positional.front();
+    }
 
     const bool treeFormat = options.Mode == Output::Csv || options.Mode == Output::Json;
     if (treeFormat) {
@@ -639,6 +657,8 @@ QString CommandLine::HelpText() {
                           "       tarn [OPTIONS] DIR --save FILE\n"
                           "       tarn [OPTIONS] DIR --print [--printer NAME]\n"
                           "       tarn --compare OLD [OPTIONS] DIR --text | --csv | --json\n"
+                          "       tarn --compare OLD --import NEW [OPTIONS] --text | --csv | "
+                          "--json\n"
                           "       tarn --load FILE --pdf FILE | --print [--printer NAME]\n"
                           "Lists the directory tree below DIR. Without arguments, tarn opens its "
                           "window.\n"

@@ -24,6 +24,7 @@ struct CommandLineOptions : ListingSettings {
     bool Landscape = false;
 
     std::string ComparePath; // --compare: the scan file OLD of a change report; empty: none
+    std::string ImportPath;  // --import with --compare: the scan file NEW instead of a scan of DIR
 
     // --max-depth, --min-size, --sort: the report and --text fold by all three, --csv and --json
     // leave out what lies below MaxLevels.

@@ -204,6 +204,12 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
         if (const Outcome old = change.ReadOld(options.ComparePath); !old.Ok())
             return ExitStatus(old);
     }
+    if (!options.ImportPath.empty()) {
+        if (const Outcome imported = change.ReadNew(options.ImportPath); !imported.Ok())
+            return ExitStatus(imported);
+        change.WriteOfNew(options, DecimalSeparator(), std::cout, std::cerr);
+        return FinishStandardOutput();
+    }
     DirTree tree;
     ScanControl control;
     Scan(scan, tree, options.Dir, control);

@@ -145,6 +145,24 @@ class ChangeReport(unittest.TestCase):
         self.assertEqual(children["renamed"]["old_files"], None)
         self.assertEqual(children["a"]["children"][0]["status"], "changed")
 
+    def test_two_scan_files_compare_whatever_their_root_names(self):
+        self.change_the_tree()
+        subprocess.run([NCDU, "-0", "-o", "new.json", os.path.join(self.dir, "t")],
+                       cwd=self.dir, check=True, capture_output=True)
+        fresh = self.tarn("--compare", "old.json", "t", "--text", "--no-date")
+        imported = self.tarn("--compare", "old.json", "--import", "new.json", "--text",
+                             "--no-date")
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        fresh_lines = detail_lines(fresh.stdout.decode())
+        imported_lines = detail_lines(imported.stdout.decode())
+        self.assertEqual(imported_lines[1:], fresh_lines[1:])
+        self.assertTrue(imported_lines[0].endswith("[+1021kb, -1 subdir]"), imported_lines[0])
+        self.assertEqual(tail_lines(imported.stdout.decode()), tail_lines(fresh.stdout.decode()))
+
+        missing = self.tarn("--compare", "old.json", "--import", "missing.json", "--text")
+        self.assertEqual((missing.returncode, missing.stdout), (1, b""))
+        self.assertTrue(missing.stderr.decode().startswith("tarn: missing.json"))
+
     def test_bad_old_scans_exit_1_with_one_line_and_nothing_written(self):
         with open(os.path.join(self.dir, "notes.txt"), "w") as out:
             out.write("not a scan\n")
@@ -167,6 +185,11 @@ class ChangeReport(unittest.TestCase):
             (["--compare", "old.json", "t", "--csv", "--min-change", "1k"],
              "--min-change does not apply to --csv"),
             (["--compare", "", "t", "--text"], "--compare needs a scan file"),
+            (["--import", "old.json", "--text"], "--import NEW needs --compare OLD"),
+            (["--compare", "old.json", "--import", "old.json", "t", "--text"],
+             "--import NEW takes no DIR"),
+            (["--compare", "old.json", "t", "--pdf", "x.pdf"],
+             "--compare OLD writes --text, --csv or --json"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
