@@ -1,6 +1,7 @@
 #include "ChangeReportRun.h"
 
 #include "ChangeReportTextWriter.h"
+#include "ChangeTexts.h"
 #include "ComparisonTreeWriter.h"
 #include "FixedListingOptions.h"
 #include "ListingLines.h"
@@ -53,17 +54,19 @@ Outcome ChangeReportRun::ReadNew(const std::string& path) {
     return Outcome::Done();
 }
 
-void ChangeReportRun::WriteOfNew(const CommandLineOptions& options,
-                                 const std::string& decimalSeparator, std::ostream& out,
-                                 std::ostream& errors) const {
-    Write(options, New_, NewMetadata_.Unreadable, NewMetadata_.Counting, decimalSeparator, out,
-          errors);
+std::optional<int> ChangeReportRun::WriteOfNew(const CommandLineOptions& options,
+                                               const std::string& decimalSeparator,
+                                               std::ostream& out, std::ostream& errors,
+                                               const PageWriter& pages) const {
+    return Write(options, New_, NewMetadata_.Unreadable, NewMetadata_.Counting, decimalSeparator,
+                 out, errors, pages);
 }
 
-void ChangeReportRun::Write(const CommandLineOptions& options, const DirTree& tree,
-                            const std::vector<std::string>& unreadable,
-                            const CountingOptions& counting, const std::string& decimalSeparator,
-                            std::ostream& out, std::ostream& errors) const {
+std::optional<int> ChangeReportRun::Write(const CommandLineOptions& options, const DirTree& tree,
+                                          const std::vector<std::string>& unreadable,
+                                          const CountingOptions& counting,
+                                          const std::string& decimalSeparator, std::ostream& out,
+                                          std::ostream& errors, const PageWriter& pages) const {
     const TreeComparison comparison(Old_.Root(), tree.Root(), OldMetadata_.Unreadable, unreadable);
     std::string countingProblem;
     if (!(OldMetadata_.Counting == counting)) {
@@ -75,12 +78,23 @@ void ChangeReportRun::Write(const CommandLineOptions& options, const DirTree& tr
     switch (options.Mode) {
     case CommandLineOptions::Output::Csv:
         ComparisonTreeWriter::WriteCsv(comparison, out, options.Fold.MaxLevels);
-        return;
+        return std::nullopt;
     case CommandLineOptions::Output::Json:
         ComparisonTreeWriter::WriteJson(comparison, out, options.Fold.MaxLevels);
-        return;
-    default:
+        return std::nullopt;
+    case CommandLineOptions::Output::Text:
         break;
+    case CommandLineOptions::Output::Pdf:
+    case CommandLineOptions::Output::Save:
+    case CommandLineOptions::Output::Print: {
+        std::vector<std::string> lines{ChangeTexts::ChangeLine(comparison, decimalSeparator)};
+        if (!countingProblem.empty())
+            lines.push_back(countingProblem);
+        const QDate oldDay = DayOf(OldMetadata_.ScanStarted);
+        return pages({comparison, std::move(lines),
+                      oldDay.isValid() ? ChangeTexts::DateLine(QDate::currentDate(), oldDay)
+                                       : std::string()});
+    }
     }
     const FixedListingOptions listing(options, tree.DirList.get());
     const ListingLines lines(listing, decimalSeparator);
@@ -89,4 +103,5 @@ void ChangeReportRun::Write(const CommandLineOptions& options, const DirTree& tr
                                    DayOf(OldMetadata_.ScanStarted),
                                    countingProblem},
                                   out, options.Fold);
+    return std::nullopt;
 }

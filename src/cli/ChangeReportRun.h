@@ -6,6 +6,8 @@
 #include "Outcome.h"
 #include "ScanMetadata.h"
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,8 +15,18 @@
 // The command line's change report: the old scan file, read before the fresh scan so that a
 // file that is missing or no scan fails at once with nothing written, and the comparison of the
 // fresh tree with it as text, CSV or JSON.
+class TreeComparison;
+
 class ChangeReportRun {
 public:
+    // What the report's pages show of a change report beside the walk of the comparison.
+    struct Pages {
+        const TreeComparison& Comparison;
+        std::vector<std::string> Lines; // below the summary: the change line, counting options
+        std::string DateLine;           // "printed on DAY, changes since OLD-DAY"
+    };
+    using PageWriter = std::function<int(const Pages& pages)>;
+
     // Reads the scan file OLD; the failure names the file and what is wrong with it.
     Outcome ReadOld(const std::string& path);
 
@@ -22,15 +34,23 @@ public:
     Outcome ReadNew(const std::string& path);
 
     // Writes the change report of the scan file NEW against OLD, as Write does.
-    void WriteOfNew(const CommandLineOptions& options, const std::string& decimalSeparator,
-                    std::ostream& out, std::ostream& errors) const;
+    std::optional<int> WriteOfNew(const CommandLineOptions& options,
+                                  const std::string& decimalSeparator, std::ostream& out,
+                                  std::ostream& errors, const PageWriter& pages) const;
 
     // Writes the change report of `tree` (the fresh scan, counted with `counting`, its unreadable
     // directories in `unreadable` as paths from the starting directory) in the output mode of
-    // `options`, warning on `errors` when the two scans were counted differently.
-    void Write(const CommandLineOptions& options, const DirTree& tree,
-               const std::vector<std::string>& unreadable, const CountingOptions& counting,
-               const std::string& decimalSeparator, std::ostream& out, std::ostream& errors) const;
+    // `options`, warning on `errors` when the two scans were counted differently. Text, CSV and
+    // JSON go to `out` (the answer is then none); the page outputs go through `pages`, whose exit
+    // status is the answer.
+    std::optional<int> Write(const CommandLineOptions& options, const DirTree& tree,
+                             const std::vector<std::string>& unreadable,
+                             const CountingOptions& counting, const std::string& decimalSeparator,
+                             std::ostream& out, std::ostream& errors,
+                             const PageWriter& pages) const;
+
+    // The tree of the scan file NEW, after ReadNew.
+    const DirTree& NewTree() const { return New_; }
 
 private:
     DirTree Old_;

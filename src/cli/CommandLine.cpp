@@ -522,9 +522,6 @@ Outcome CheckChangeFolding(const CommandLineOptions& options) {
         return Outcome::Failed(QStringLiteral("--min-change S needs --compare OLD"));
     if (!compares && options.Fold.SiblingOrder == FoldRules::Order::ByChange)
         return Outcome::Failed(QStringLiteral("--sort change needs --compare OLD"));
-    if (compares && options.Mode != Output::Text && options.Mode != Output::Csv &&
-        options.Mode != Output::Json)
-        return Outcome::Failed(QStringLiteral("--compare OLD writes --text, --csv or --json"));
     if (compares && options.Fold.MinSize > 0)
         return Outcome::Failed(
             QStringLiteral("--min-size does not apply to --compare: fold on change with "
@@ -656,9 +653,8 @@ QString CommandLine::HelpText() {
                           "       tarn [--max-depth N] DIR --csv | --json\n"
                           "       tarn [OPTIONS] DIR --save FILE\n"
                           "       tarn [OPTIONS] DIR --print [--printer NAME]\n"
-                          "       tarn --compare OLD [OPTIONS] DIR --text | --csv | --json\n"
-                          "       tarn --compare OLD --import NEW [OPTIONS] --text | --csv | "
-                          "--json\n"
+                          "       tarn --compare OLD [OPTIONS] DIR OUTPUT\n"
+                          "       tarn --compare OLD --import NEW [OPTIONS] OUTPUT\n"
                           "       tarn --load FILE --pdf FILE | --print [--printer NAME]\n"
                           "Lists the directory tree below DIR. Without arguments, tarn opens its "
                           "window.\n"

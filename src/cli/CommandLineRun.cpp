@@ -148,7 +148,9 @@ int ExitStatus(const Outcome& outcome) {
     return ExitFailure;
 }
 
-int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
+// `change`: the change report's part, or none for the plain report.
+int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree,
+                       const ChangeReportRun::Pages* change = nullptr) {
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
     TFormReport report(listing, DecimalSeparator());
@@ -157,6 +159,11 @@ int WritePagesOfReport(const CommandLineOptions& options, const DirTree& tree) {
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
                  options.Summary});
+    if (change != nullptr) {
+        report.SetComparison(&change->Comparison, change->Lines);
+        if (options.Date && !change->DateLine.empty())
+            report.QRLabelDate.SetCaption(QString::fromStdString(change->DateLine));
+    }
     report.QR.SetOrientation(options.Landscape ? PageOrientation::Landscape
                                                : PageOrientation::Portrait);
     return ExitStatus(PageOutputs::FromReport(report.QR, options));
@@ -207,8 +214,14 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
     if (!options.ImportPath.empty()) {
         if (const Outcome imported = change.ReadNew(options.ImportPath); !imported.Ok())
             return ExitStatus(imported);
-        change.WriteOfNew(options, DecimalSeparator(), std::cout, std::cerr);
-        return FinishStandardOutput();
+        const std::optional<int> pages =
+            change.WriteOfNew(options, DecimalSeparator(), std::cout, std::cerr,
+                              [&](const ChangeReportRun::Pages& part) {
+                                  return WithGuiApplication([&] {
+                                      return WritePagesOfReport(options, change.NewTree(), &part);
+                                  });
+                              });
+        return pages ? *pages : FinishStandardOutput();
     }
     DirTree tree;
     ScanControl control;
@@ -219,9 +232,12 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
     }
     ReportUnreadable(control);
     if (!options.ComparePath.empty()) {
-        change.Write(options, tree, UnreadablePaths(control), CountingOptions{}, DecimalSeparator(),
-                     std::cout, std::cerr);
-        return FinishStandardOutput();
+        const std::optional<int> pages = change.Write(
+            options, tree, UnreadablePaths(control), CountingOptions{}, DecimalSeparator(),
+            std::cout, std::cerr, [&](const ChangeReportRun::Pages& part) {
+                return WithGuiApplication([&] { return WritePagesOfReport(options, tree, &part); });
+            });
+        return pages ? *pages : FinishStandardOutput();
     }
     return WriteListing(options, tree);
 }

@@ -74,7 +74,10 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
 }
 
 void TFormReport::QRBeforePrint(bool& /*PrintReport*/) {
-    Walk_.emplace(Lines_, Rules_, &Totals_);
+    if (Comparison_ != nullptr)
+        Walk_.emplace(Lines_, Rules_, *Comparison_);
+    else
+        Walk_.emplace(Lines_, Rules_, &Totals_);
     // The note is fixed with the walk, so a pass whose rules change while it runs (a print from
     // the preview) ends with the note of the rules it printed by.
     ShowFoldedNote(Walk_->Note());
@@ -104,11 +107,41 @@ void TFormReport::SetFoldRules(const FoldRules& rules) {
     Rules_ = rules;
 }
 
+void TFormReport::SetComparison(const TreeComparison* comparison,
+                                std::vector<std::string> changeLines) {
+    Comparison_ = comparison;
+    ChangeLines_ = comparison != nullptr ? std::move(changeLines) : std::vector<std::string>{};
+}
+
+double TFormReport::ShowChangeLines() {
+    while (QRLabelChanges.size() < ChangeLines_.size())
+        QRLabelChanges.push_back(&AddLabel(SummaryBand1, QString(), Arial(10), CreditTop,
+                                           SummaryLineHeight, TextAlignment::Left, false,
+                                           SummaryIndent));
+    double shift = 0;
+    for (std::size_t i = 0; i < QRLabelChanges.size(); ++i) {
+        ReportLabel& label = *QRLabelChanges[i];
+        const bool shown = i < ChangeLines_.size();
+        label.SetCaption(shown ? QString::fromStdString(ChangeLines_[i]) : QString());
+        label.SetTop(CreditTop + shift);
+        label.SetHeight(shown ? SummaryLineHeight : 0);
+        label.SetAutoSize(shown);
+        if (!shown)
+            label.SetWidth(0);
+        shift += shown ? SummaryLineHeight : 0;
+    }
+    return shift;
+}
+
 void TFormReport::ShowFoldedNote(const std::string& text) {
     const bool folds = !text.empty();
+    const double changes = ShowChangeLines();
     if (QRLabelFolded == nullptr) {
-        if (!folds)
+        if (!folds) {
+            QRLabelC.SetTop(CreditTop + changes);
+            SummaryBand1.SetHeight(SummaryHeight + changes);
             return;
+        }
         QRLabelFolded = &AddLabel(SummaryBand1, QString(), Arial(10), CreditTop, SummaryLineHeight,
                                   TextAlignment::Left, false, SummaryIndent);
     }
@@ -120,7 +153,8 @@ void TFormReport::ShowFoldedNote(const std::string& text) {
     note.SetAutoSize(folds);
     if (!folds)
         note.SetWidth(0);
-    const double shift = folds ? SummaryLineHeight : 0;
+    note.SetTop(CreditTop + changes);
+    const double shift = changes + (folds ? SummaryLineHeight : 0);
     QRLabelC.SetTop(CreditTop + shift);
     SummaryBand1.SetHeight(SummaryHeight + shift);
 }

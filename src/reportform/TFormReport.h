@@ -10,9 +10,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class ListingOptions;
 class TDirEntry;
+class TreeComparison;
 
 // The report of a listing: the bands and labels of the page, and the two callbacks that feed one
 // detail line per directory in print order. The listing walk (ListingWalk over ListingLines)
@@ -44,6 +46,9 @@ public:
     // The line naming the folding rules, below the summary lines: made by the first rules that
     // fold, so that a report that never folds keeps its summary band as it always was.
     ReportLabel* QRLabelFolded = nullptr;
+    // The change report's lines below the summary (the change line, a counting-options line),
+    // above the folded note: made by the first comparison, so a plain report never has them.
+    std::vector<ReportLabel*> QRLabelChanges;
 
     void QRBeforePrint(bool& PrintReport);
     void QRNeedData(bool& MoreData);
@@ -55,6 +60,9 @@ public:
     // summary lines.
     void SetFoldRules(const FoldRules& rules);
     const FoldRules& Rules() const { return Rules_; }
+    // A change report from the next pass on: the comparison's walk, and `changeLines` below the
+    // summary; nullptr goes back to the plain report. The comparison outlives its passes.
+    void SetComparison(const TreeComparison* comparison, std::vector<std::string> changeLines);
     // Folded passes keep the subtree totals of the tree they fold for the passes after them (a
     // preview folded anew shows page 1 at once); a new run's tree needs them made anew.
     void ForgetTreeTotals() { Totals_.Forget(); }
@@ -62,10 +70,13 @@ public:
 private:
     void ShowLine(const DetailLine& line);
     void ShowFoldedNote(const std::string& text);
+    double ShowChangeLines(); // answers the height they take
 
     const ListingOptions& Options_;
     ListingLines Lines_;
     FoldRules Rules_;
     std::optional<ListingWalk> Walk_; // the pass's walk, from QRBeforePrint on
     SubtreeTotalsCache Totals_;       // for folded passes
+    const TreeComparison* Comparison_ = nullptr;
+    std::vector<std::string> ChangeLines_;
 };

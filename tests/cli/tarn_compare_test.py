@@ -21,6 +21,7 @@ import unittest
 
 TARN = ""
 NCDU = shutil.which("ncdu")
+PDFTOTEXT = shutil.which("pdftotext")
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 ENV.pop("LANGUAGE", None)
 
@@ -117,6 +118,22 @@ class ChangeReport(unittest.TestCase):
         self.assertEqual(tail_lines(result.stdout.decode())[-1],
                          "folded: subdirs changed under 2kb, largest change first")
 
+    def test_the_pdf_report_shows_the_changes_and_the_change_line(self):
+        if PDFTOTEXT is None:
+            self.skipTest("pdftotext is not installed")
+        self.change_the_tree()
+        result = self.tarn("--compare", "old.json", "t", "--pdf", "c.pdf", "--min-change", "2k")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = subprocess.run([PDFTOTEXT, "-layout", os.path.join(self.dir, "c.pdf"), "-"],
+                              capture_output=True, check=True).stdout.decode()
+        lines = [" ".join(line.split()) for line in text.splitlines() if line.strip()]
+        self.assertIn("changes since", lines[0])
+        self.assertIn("deep 1 file (1024kb) [+1024kb, +1 file]", lines)
+        self.assertIn("old 1 file (3kb) [gone]", lines)
+        change = lines.index("+1021kb, +0 files, 1 new, 2 gone, 3 changed directories")
+        self.assertEqual(lines[change - 1], "4 files, 4 subdirs")
+        self.assertEqual(lines[change + 1], "folded: subdirs changed under 2kb")
+
     def test_csv_and_json_carry_both_sides_and_the_status(self):
         self.change_the_tree()
         rows = list(csv.DictReader(io.StringIO(
@@ -167,9 +184,11 @@ class ChangeReport(unittest.TestCase):
         with open(os.path.join(self.dir, "notes.txt"), "w") as out:
             out.write("not a scan\n")
         for old in ("missing.json", "notes.txt", "t"):
-            for output in ("--text", "--csv", "--json"):
+            for output in ("--text", "--csv", "--json", "--pdf"):
                 with self.subTest(old=old, output=output):
-                    result = self.tarn("--compare", old, "t", output)
+                    pdf = ["out.pdf"] if output == "--pdf" else []
+                    result = self.tarn("--compare", old, "t", output, *pdf)
+                    self.assertFalse(os.path.exists(os.path.join(self.dir, "out.pdf")))
                     self.assertEqual(result.returncode, 1)
                     self.assertEqual(result.stdout, b"")
                     lines = result.stderr.decode().splitlines()
@@ -188,8 +207,6 @@ class ChangeReport(unittest.TestCase):
             (["--import", "old.json", "--text"], "--import NEW needs --compare OLD"),
             (["--compare", "old.json", "--import", "old.json", "t", "--text"],
              "--import NEW takes no DIR"),
-            (["--compare", "old.json", "t", "--pdf", "x.pdf"],
-             "--compare OLD writes --text, --csv or --json"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
