@@ -11,8 +11,8 @@ std::int64_t Magnitude(std::int64_t value) {
 }
 
 // The totals a node's line shows: the new side's, or the old side's for a gone directory.
-const TreeComparison::Sums& ShownSums(const TreeComparison::Node& node) {
-    return node.New != nullptr ? node.NewSums : node.OldSums;
+TreeComparison::Sums ShownSums(const TreeComparison::Node& node) {
+    return node.New != nullptr ? node.NewSums() : node.OldSums();
 }
 
 } // namespace
@@ -56,7 +56,7 @@ bool ComparedWalk::Hides(std::size_t index) const {
 
 ComparedItem ComparedWalk::LineOf(std::size_t index, int level) const {
     const TreeComparison::Node& node = Comparison_.At(index);
-    const TreeComparison::Sums& sums = ShownSums(node);
+    const TreeComparison::Sums sums = ShownSums(node);
     ComparedItem line;
     line.Index = index;
     line.Change = Comparison_.ChangeOf(index);
@@ -76,9 +76,9 @@ void ComparedWalk::AddHidden(ComparedItem& hidden, std::size_t index) const {
     const TreeComparison::Change change = Comparison_.ChangeOf(index);
     hidden.Item.Hidden += 1;
     if (node.New != nullptr) {
-        hidden.Item.Files = SaturatingAdd(hidden.Item.Files, node.NewSums.Files);
-        hidden.Item.Bytes = SaturatingAdd(hidden.Item.Bytes, node.NewSums.Bytes);
-        hidden.Item.Dirs += node.NewSums.Subdirs + 1;
+        hidden.Item.Files = SaturatingAdd(hidden.Item.Files, node.NewFiles);
+        hidden.Item.Bytes = SaturatingAdd(hidden.Item.Bytes, node.NewBytes);
+        hidden.Item.Dirs += node.NewSubdirs + 1;
     }
     hidden.Change.Files = SaturatingAdd(hidden.Change.Files, change.Files);
     hidden.Change.Bytes = SaturatingAdd(hidden.Change.Bytes, change.Bytes);

@@ -123,8 +123,8 @@ void ComparisonTreeWriter::WriteCsv(const TreeComparison& comparison, std::ostre
         const TreeComparison::Node& node = comparison.At(index);
         WriteCsvField(out, path);
         out << ',' << depth;
-        WriteCsvSide(out, node.New, node.NewSums);
-        WriteCsvSide(out, node.Old, node.OldSums);
+        WriteCsvSide(out, node.New, node.NewSums());
+        WriteCsvSide(out, node.Old, node.OldSums());
         out << ',' << StatusName(node.State) << "\r\n";
     });
 }
@@ -141,8 +141,8 @@ void ComparisonTreeWriter::WriteJson(const TreeComparison& comparison, std::ostr
         if (!first)
             out << ',';
         out << "{\"name\":" << JsonString(node.Shown().Name);
-        WriteJsonSide(out, "", node.New, node.NewSums);
-        WriteJsonSide(out, "old_", node.Old, node.OldSums);
+        WriteJsonSide(out, "", node.New, node.NewSums());
+        WriteJsonSide(out, "old_", node.Old, node.OldSums());
         out << ",\"status\":\"" << StatusName(node.State) << "\",\"children\":[";
         open = depth;
     });

@@ -2,6 +2,7 @@
 
 #include "SaturatingAdd.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -17,10 +18,39 @@ std::int64_t Difference(std::int64_t now, std::int64_t before) {
     return SaturatingAdd(now, before == INT64_MIN ? INT64_MAX : -before);
 }
 
-void AddSums(TreeComparison::Sums& into, const TreeComparison::Sums& part) {
-    into.Files = SaturatingAdd(into.Files, part.Files);
-    into.Bytes = SaturatingAdd(into.Bytes, part.Bytes);
-    into.Subdirs += part.Subdirs + 1;
+// A finished child's totals into its parent's, side by side.
+void AddChild(TreeComparison::Node& parent, const TreeComparison::Node& child) {
+    if (child.New != nullptr) {
+        parent.NewFiles = SaturatingAdd(parent.NewFiles, child.NewFiles);
+        parent.NewBytes = SaturatingAdd(parent.NewBytes, child.NewBytes);
+        parent.NewSubdirs += child.NewSubdirs + 1;
+    }
+    if (child.Old != nullptr) {
+        parent.OldFiles = SaturatingAdd(parent.OldFiles, child.OldFiles);
+        parent.OldBytes = SaturatingAdd(parent.OldBytes, child.OldBytes);
+        parent.OldSubdirs += child.OldSubdirs + 1;
+    }
+}
+
+// A node for a directory of either side or both, holding its own files until its children add
+// theirs.
+TreeComparison::Node NodeOf(const TDirEntry* oldEntry, const TDirEntry* newEntry) {
+    TreeComparison::Node node;
+    node.New = newEntry;
+    node.Old = oldEntry;
+    if (newEntry != nullptr) {
+        node.NewFiles = newEntry->Files;
+        node.NewBytes = newEntry->Bytes;
+    }
+    if (oldEntry != nullptr) {
+        node.OldFiles = oldEntry->Files;
+        node.OldBytes = oldEntry->Bytes;
+    }
+    return node;
+}
+
+std::size_t EntriesOf(const TDirEntry* root) {
+    return root == nullptr ? 0 : static_cast<std::size_t>(TotalSubdirCount(*root)) + 1;
 }
 
 // The path below the root: a recorded path without its root name and the separator after it;
@@ -42,7 +72,6 @@ TreeComparison::TreeComparison(const TDirEntry* oldRoot, const TDirEntry* newRoo
     if (oldRoot == nullptr && newRoot == nullptr)
         return;
     Match(oldRoot, newRoot);
-    AddSums();
     SetStates();
     if (oldRoot != nullptr)
         MarkUnreadable(oldUnreadable, true);
@@ -52,17 +81,17 @@ TreeComparison::TreeComparison(const TDirEntry* oldRoot, const TDirEntry* newRoo
 
 void TreeComparison::Match(const TDirEntry* oldRoot, const TDirEntry* newRoot) {
     // Depth first on an explicit stack: each level merges the two name-ordered lists of a
-    // matched pair, one child at a time, so the nodes come out in pre-order.
+    // matched pair, one child at a time, so the nodes come out in pre-order; a node's totals are
+    // complete when its level is left, and go into its parent's then. The larger tree's count
+    // sets the table's size, so the table seldom grows while it is filled.
+    Nodes_.reserve(std::max(EntriesOf(oldRoot), EntriesOf(newRoot)));
     struct Level {
         std::size_t Index;
         std::size_t NextOld = 0;
         std::size_t NextNew = 0;
     };
     std::vector<Level> path;
-    Node root;
-    root.New = newRoot;
-    root.Old = oldRoot;
-    Nodes_.push_back(root);
+    Nodes_.push_back(NodeOf(oldRoot, newRoot));
     path.push_back({0});
     while (!path.empty()) {
         Level& level = path.back();
@@ -73,6 +102,8 @@ void TreeComparison::Match(const TDirEntry* oldRoot, const TDirEntry* newRoot) {
             const std::size_t done = level.Index;
             Nodes_[done].Nodes = static_cast<std::uint32_t>(Nodes_.size() - done);
             path.pop_back();
+            if (!path.empty())
+                AddChild(Nodes_[path.back().Index], Nodes_[done]);
             continue;
         }
         int order = 0;
@@ -82,36 +113,15 @@ void TreeComparison::Match(const TDirEntry* oldRoot, const TDirEntry* newRoot) {
             order = -1;
         else
             order = CompareEntryNames(*oldChild, *newChild);
-        Node child;
-        child.Parent = static_cast<std::uint32_t>(level.Index);
-        if (order <= 0) {
-            child.Old = oldChild;
-            ++level.NextOld;
-        }
-        if (order >= 0) {
-            child.New = newChild;
-            ++level.NextNew;
-        }
-        Nodes_.push_back(child); // `level` and `node` stay valid: `path` is untouched
+        if (order < 0)
+            newChild = nullptr;
+        if (order > 0)
+            oldChild = nullptr;
+        level.NextOld += oldChild != nullptr;
+        level.NextNew += newChild != nullptr;
+        Nodes_.push_back(
+            NodeOf(oldChild, newChild)); // `level` and `node` stay valid: `path` is untouched
         path.push_back({Nodes_.size() - 1});
-    }
-}
-
-void TreeComparison::AddSums() {
-    for (Node& node : Nodes_) {
-        if (node.New != nullptr)
-            node.NewSums = {node.New->Files, node.New->Bytes, 0};
-        if (node.Old != nullptr)
-            node.OldSums = {node.Old->Files, node.Old->Bytes, 0};
-    }
-    // In reverse pre-order every node is finished before its parent takes it in.
-    for (std::size_t i = Nodes_.size(); i-- > 1;) {
-        const Node& node = Nodes_[i];
-        Node& parent = Nodes_[node.Parent];
-        if (node.New != nullptr)
-            ::AddSums(parent.NewSums, node.NewSums);
-        if (node.Old != nullptr)
-            ::AddSums(parent.OldSums, node.OldSums);
     }
 }
 
@@ -170,9 +180,8 @@ void TreeComparison::MarkUnreadable(const std::vector<std::string>& paths, bool 
 
 TreeComparison::Change TreeComparison::ChangeOf(std::size_t index) const {
     const Node& node = Nodes_[index];
-    return {Difference(node.NewSums.Files, node.OldSums.Files),
-            Difference(node.NewSums.Bytes, node.OldSums.Bytes),
-            node.NewSums.Subdirs - node.OldSums.Subdirs};
+    return {Difference(node.NewFiles, node.OldFiles), Difference(node.NewBytes, node.OldBytes),
+            std::int64_t{node.NewSubdirs} - std::int64_t{node.OldSubdirs}};
 }
 
 std::vector<std::size_t> TreeComparison::Children(std::size_t index) const {

@@ -27,15 +27,21 @@ public:
         std::int64_t Subdirs = 0; // directories below the node on this side, at any depth
     };
 
+    // 64 bytes: the table of a million-directory pair stays within 64 MB.
     struct Node {
         const TDirEntry* New = nullptr; // the directory in the new tree; nullptr when gone
         const TDirEntry* Old = nullptr; // the directory in the old tree; nullptr when new
-        std::uint32_t Parent = 0;       // the root's is 0
-        std::uint32_t Nodes = 1;        // nodes in the subtree, this one included
+        std::int64_t NewFiles = 0;      // the new subtree's totals, the node's own included
+        std::int64_t NewBytes = 0;
+        std::int64_t OldFiles = 0; // the old subtree's
+        std::int64_t OldBytes = 0;
+        std::uint32_t NewSubdirs = 0; // directories below the node on each side
+        std::uint32_t OldSubdirs = 0;
+        std::uint32_t Nodes = 1; // nodes in the subtree, this one included
         Status State = Status::Same;
-        Sums NewSums;
-        Sums OldSums;
 
+        Sums NewSums() const { return {NewFiles, NewBytes, NewSubdirs}; }
+        Sums OldSums() const { return {OldFiles, OldBytes, OldSubdirs}; }
         // The directory whose line the listing prints: the new one, or the old one when gone.
         const TDirEntry& Shown() const { return New != nullptr ? *New : *Old; }
     };
@@ -73,7 +79,6 @@ public:
 
 private:
     void Match(const TDirEntry* oldRoot, const TDirEntry* newRoot);
-    void AddSums();
     void MarkUnreadable(const std::vector<std::string>& paths, bool inOldTree);
     void SetStates();
 

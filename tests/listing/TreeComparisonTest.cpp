@@ -99,15 +99,17 @@ std::vector<std::string> ModelNodes(const PathTable& before, const PathTable& af
 
 // The comparison's nodes as text, in its pre-order, each path made from the names up the table.
 std::vector<std::string> ComparedNodes(const TreeComparison& comparison) {
-    std::vector<std::string> paths(comparison.Size());
     std::vector<std::string> nodes;
+    std::vector<std::pair<std::size_t, std::string>> open; // each open subtree's end and path
     for (std::size_t i = 0; i < comparison.Size(); ++i) {
         const TreeComparison::Node& node = comparison.At(i);
-        if (i > 0) {
-            const std::string& parent = paths[node.Parent];
-            paths[i] = (parent.empty() ? "" : parent + '/') + node.Shown().Name;
-        }
-        nodes.push_back(NodeText(paths[i], node.State, comparison.ChangeOf(i)));
+        while (!open.empty() && i >= open.back().first)
+            open.pop_back();
+        std::string path;
+        if (!open.empty())
+            path = (open.back().second.empty() ? "" : open.back().second + '/') + node.Shown().Name;
+        nodes.push_back(NodeText(path, node.State, comparison.ChangeOf(i)));
+        open.emplace_back(i + node.Nodes, path);
     }
     return nodes;
 }
