@@ -22,27 +22,29 @@ constexpr std::size_t HelpColumn = 27; // where the help texts of --help begin
 
 // What an option does when it is given.
 enum class Effect : std::uint8_t {
-    Help,        // answer with the help text
-    Version,     // answer with the version
-    Output,      // chooses the output (and, with a value, its file)
-    Load,        // takes the pages from a page file
-    Printer,     // names the printer of --print
-    Caption,     // sets the caption
-    Number,      // sets a whole number within a range
-    Font,        // sets a font, "FAMILY,POINTS"
-    Switch,      // sets a flag
-    Levels,      // sets the folding's levels, a whole number within a range
-    Threshold,   // sets the folding's size threshold
-    Order,       // sets the order of siblings
-    Export,      // also writes the tree to a scan file
-    Import,      // takes the tree from a scan file
-    Counting,    // sets a counting flag
-    Exclude,     // adds an exclude pattern (repeatable)
-    ExcludeFrom, // adds the patterns of a file
-    HardLinks,   // each|once
+    Help,            // answer with the help text
+    Version,         // answer with the version
+    Output,          // chooses the output (and, with a value, its file)
+    Load,            // takes the pages from a page file
+    Printer,         // names the printer of --print
+    Caption,         // sets the caption
+    Number,          // sets a whole number within a range
+    Font,            // sets a font, "FAMILY,POINTS"
+    Switch,          // sets a flag
+    Levels,          // sets the folding's levels, a whole number within a range
+    Threshold,       // sets the folding's size threshold
+    Order,           // sets the order of siblings
+    Export,          // also writes the tree to a scan file
+    Import,          // takes the tree from a scan file
+    Counting,        // sets a counting flag
+    Exclude,         // adds an exclude pattern (repeatable)
+    ExcludeFrom,     // adds the patterns of a file
+    HardLinks,       // each|once
+    Compare,         // names the old scan file of a change report
+    ChangeThreshold, // sets the change report's change threshold
 };
 
-enum class Group : std::uint8_t { Output, ScanFiles, Report, Fold, Counting, Other };
+enum class Group : std::uint8_t { Output, ScanFiles, Report, Fold, Change, Counting, Other };
 
 // One option of the command line: what parsing accepts, what --help says, and what it sets.
 struct OptionSpec {
@@ -63,7 +65,9 @@ struct OptionSpec {
     bool ShapesTree = false; // applies to --csv and --json too
 
     bool TakesValue() const { return !ValueName.empty(); }
-    bool ShapesReport() const { return InGroup == Group::Report || InGroup == Group::Fold; }
+    bool ShapesReport() const {
+        return InGroup == Group::Report || InGroup == Group::Fold || InGroup == Group::Change;
+    }
 };
 
 using O = CommandLineOptions;
@@ -121,6 +125,14 @@ constexpr OptionSpec SwitchOption(std::string_view name, bool O::*flag, bool val
 constexpr OptionSpec FoldOption(std::string_view name, std::string_view valueName, Effect effect,
                                 bool shapesTree, std::string_view help) {
     OptionSpec option = ValueOption(name, valueName, Group::Fold, effect, help);
+    option.ShapesTree = shapesTree;
+    return option;
+}
+
+// An option of change reports; `shapesTree`: --csv and --json take it too.
+constexpr OptionSpec ChangeOption(std::string_view name, std::string_view valueName, Effect effect,
+                                  bool shapesTree, std::string_view help) {
+    OptionSpec option = ValueOption(name, valueName, Group::Change, effect, help);
     option.ShapesTree = shapesTree;
     return option;
 }
@@ -192,8 +204,14 @@ constexpr OptionSpec Options[] = {
                "print N levels, the last with the totals below"),
     FoldOption("min-size", "S", Effect::Threshold, false,
                "sum up subdirs under S (bytes, 64k, 100m, 2g, 1t)"),
-    FoldOption("sort", "name|size", Effect::Order, false,
-               "siblings by name, or largest subtree first"),
+    FoldOption("sort", "name|size|change", Effect::Order, false,
+               "siblings by name, largest subtree or (with --compare) largest change first"),
+
+    // Change reports.
+    ChangeOption("compare", "OLD", Effect::Compare, true,
+                 "list the changes since the scan file OLD"),
+    ChangeOption("min-change", "S", Effect::ChangeThreshold, false,
+                 "with --compare: sum up subdirs that changed by less than S"),
 
     CountingSwitch("one-file-system", 'x', &CountingOptions::OneFileSystem,
                    "skip directories on other file systems than DIR's"),
@@ -394,8 +412,10 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
                                    .arg(MaxLevels)
                                    .arg(Display(value)));
     case Effect::Threshold:
+    case Effect::ChangeThreshold:
         if (const std::optional<std::int64_t> bytes = ParseSizeThreshold(value)) {
-            options.Fold.MinSize = *bytes;
+            (option.Does == Effect::Threshold ? options.Fold.MinSize : options.Fold.MinChange) =
+                *bytes;
             break;
         }
         return Outcome::Failed(
@@ -403,13 +423,20 @@ Outcome ApplyReportOption(const OptionSpec& option, const std::string& value,
                            "t (100m), not \"%2\"")
                 .arg(Dashed(option), Display(value)));
     case Effect::Order:
-        if (value == "name" || value == "size") {
-            options.Fold.SiblingOrder =
-                value == "size" ? FoldRules::Order::BySize : FoldRules::Order::ByName;
+        if (value == "name" || value == "size" || value == "change") {
+            options.Fold.SiblingOrder = value == "size"     ? FoldRules::Order::BySize
+                                        : value == "change" ? FoldRules::Order::ByChange
+                                                            : FoldRules::Order::ByName;
             break;
         }
-        return Outcome::Failed(QStringLiteral("%1 takes \"name\" or \"size\", not \"%2\"")
-                                   .arg(Dashed(option), Display(value)));
+        return Outcome::Failed(
+            QStringLiteral("%1 takes \"name\", \"size\" or \"change\", not \"%2\"")
+                .arg(Dashed(option), Display(value)));
+    case Effect::Compare:
+        if (value.empty())
+            return Outcome::Failed(QStringLiteral("--compare needs a scan file"));
+        options.ComparePath = value;
+        break;
     case Effect::Help:
     case Effect::Version:
     case Effect::Output:
@@ -657,6 +684,21 @@ Outcome ReadExport(const Arguments& given, const std::vector<const OptionSpec*>&
     return Outcome::Done();
 }
 
+// Folding on change needs a change report, and a change report cannot fold on size: a gone
+// directory has no new size.
+Outcome CheckChangeFolding(const CommandLineOptions& options) {
+    const bool compares = !options.ComparePath.empty();
+    if (!compares && options.Fold.MinChange > 0)
+        return Outcome::Failed(QStringLiteral("--min-change S needs --compare OLD"));
+    if (!compares && options.Fold.SiblingOrder == FoldRules::Order::ByChange)
+        return Outcome::Failed(QStringLiteral("--sort change needs --compare OLD"));
+    if (compares && options.Fold.MinSize > 0)
+        return Outcome::Failed(
+            QStringLiteral("--min-size does not apply to --compare: fold on change with "
+                           "--min-change"));
+    return Outcome::Done();
+}
+
 // The defaults that --help names, from a command line's own defaults.
 QString DefaultText(const OptionSpec& option) {
     const CommandLineOptions defaults;
@@ -675,6 +717,7 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Levels:
         return QStringLiteral(" (all)");
     case Effect::Threshold:
+    case Effect::ChangeThreshold:
         return QStringLiteral(" (none)");
     case Effect::Order:
         return QStringLiteral(" (name)");
@@ -690,6 +733,7 @@ QString DefaultText(const OptionSpec& option) {
     case Effect::Exclude:
     case Effect::ExcludeFrom:
     case Effect::HardLinks:
+    case Effect::Compare:
         break;
     }
     return {};
@@ -772,6 +816,8 @@ CommandLine::Parsed CommandLine::Parse(const std::vector<std::string>& arguments
         return Failure(read.Error);
     if (const Outcome imported = CheckCountingOfImport(options); !imported.Ok())
         return Failure(imported.Error);
+    if (const Outcome change = CheckChangeFolding(options); !change.Ok())
+        return Failure(change.Error);
     return {Action::Run, options, {}};
 }
 
@@ -785,6 +831,8 @@ QString CommandLine::HelpText() {
                           "       tarn [--max-depth N] DIR --csv | --json\n"
                           "       tarn [OPTIONS] DIR --save FILE\n"
                           "       tarn [OPTIONS] DIR --print [--printer NAME]\n"
+                          "       tarn --compare OLD [OPTIONS] DIR OUTPUT\n"
+                          "       tarn --compare OLD --import NEW [OPTIONS] OUTPUT\n"
                           "       tarn --load FILE --pdf FILE | --print [--printer NAME]\n"
                           "       tarn DIR --export FILE [OUTPUT]\n"
                           "       tarn --import FILE [OPTIONS] OUTPUT | --export FILE\n"
@@ -810,7 +858,13 @@ QString CommandLine::HelpText() {
            QStringLiteral("\n"
                           "Counting, for totals as du counts them (every output; the report and\n"
                           "--text say how they were counted):\n") +
-           HelpGroup(Group::Counting) + QStringLiteral("\n") + HelpGroup(Group::Other) +
+           HelpGroup(Group::Counting) +
+           QStringLiteral(
+               "\n"
+               "Change reports: every directory of DIR's tree (or of --import NEW) and of\n"
+               "the scan file OLD, each changed line ended by its subtree's change, [new]\n"
+               "or [gone]:\n") +
+           HelpGroup(Group::Change) + QStringLiteral("\n") + HelpGroup(Group::Other) +
            QStringLiteral(
                "\n"
                "Directories below DIR that cannot be read are left out of the listing and named\n"

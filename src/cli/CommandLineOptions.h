@@ -27,6 +27,8 @@ struct CommandLineOptions : ListingSettings {
 
     bool Landscape = false;
 
+    std::string ComparePath; // --compare: the scan file OLD of a change report; empty: none
+
     // --max-depth, --min-size, --sort: the report and --text fold by all three, --csv and --json
     // leave out what lies below MaxLevels.
     FoldRules Fold;

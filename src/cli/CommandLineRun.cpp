@@ -1,5 +1,6 @@
 #include "CommandLineRun.h"
 
+#include "ChangeReportRun.h"
 #include "CommandLine.h"
 #include "CountingNote.h"
 #include "DirTree.h"
@@ -197,7 +198,9 @@ std::optional<ListingTexts::ScannedOn> ScannedOnOf(const RunTree& run) {
     return ListingTexts::ScannedOn{*run.Metadata.ScanStarted, run.Metadata.Host};
 }
 
-int WritePagesOfReport(const CommandLineOptions& options, const RunTree& run) {
+// `change`: the change report's part, or none for the plain report.
+int WritePagesOfReport(const CommandLineOptions& options, const RunTree& run,
+                       const ChangeReportRun::Pages* change = nullptr) {
     const DirTree& tree = run.Tree;
     const TDirEntry& root = *tree.Root();
     FixedListingOptions listing(options, tree.DirList.get());
@@ -208,6 +211,11 @@ int WritePagesOfReport(const CommandLineOptions& options, const RunTree& run) {
     SetRunTexts(report, root,
                 {options.Columns, listing.FontDialogNormal(), options.Caption, options.Date,
                  options.Summary, ScannedOnOf(run)});
+    if (change != nullptr) {
+        report.SetComparison(&change->Comparison, change->Lines);
+        if (options.Date && !change->DateLine.empty())
+            report.QRLabelDate.SetCaption(QString::fromStdString(change->DateLine));
+    }
     report.QR.SetOrientation(options.Landscape ? PageOrientation::Landscape
                                                : PageOrientation::Portrait);
     return ExitStatus(PageOutputs::FromReport(report.QR, options));
@@ -249,9 +257,11 @@ int WriteListing(const CommandLineOptions& options, const RunTree& run) {
 // Scans DIR into `run`; false (the message given) when DIR itself cannot be read.
 bool ScanInto(const CommandLineOptions& options, const CommandLineRun::Scanner& scan,
               RunTree& run) {
-    // A scan file records every directory that could not be read; standard error names 20.
-    ScanControl control(options.ExportPath.empty() ? ScanControl::UnreadablePaths::FirstOnly
-                                                   : ScanControl::UnreadablePaths::All);
+    // A scan file records every directory that could not be read, and a change report marks
+    // each [unreadable]; standard error names 20.
+    const bool recordsAll = !options.ExportPath.empty() || !options.ComparePath.empty();
+    ScanControl control(recordsAll ? ScanControl::UnreadablePaths::All
+                                   : ScanControl::UnreadablePaths::FirstOnly);
     run.Metadata.ScanStarted = Now();
     run.Tree.Counting = CountingOf(options);
     Scan(scan, run.Tree, options.Dir, control);
@@ -323,7 +333,25 @@ int WriteExport(const CommandLineOptions& options, const RunTree& run) {
     return ExitFailure;
 }
 
+// The change report of the run's tree (scanned, or the scan file NEW) against the old scan.
+int WriteChangeReport(const CommandLineOptions& options, const ChangeReportRun& change,
+                      const RunTree& run) {
+    const std::optional<int> pages = change.Write(
+        options, run.Tree, run.Metadata.Unreadable, run.Metadata.Counting, run.CountingNote,
+        DecimalSeparator(), std::cout, std::cerr, [&](const ChangeReportRun::Pages& part) {
+            return WithGuiApplication([&] { return WritePagesOfReport(options, run, &part); });
+        });
+    return pages ? *pages : FinishStandardOutput();
+}
+
 int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner& scan) {
+    // The old scan is read first: a file that is missing or no scan fails before anything is
+    // scanned or written.
+    ChangeReportRun change;
+    if (!options.ComparePath.empty()) {
+        if (const Outcome old = change.ReadOld(options.ComparePath); !old.Ok())
+            return ExitStatus(old);
+    }
     RunTree run;
     if (options.ImportPath.empty()) {
         if (!ScanInto(options, scan, run))
@@ -332,7 +360,8 @@ int ScanAndList(const CommandLineOptions& options, const CommandLineRun::Scanner
         return imported;
     }
     const int exported = WriteExport(options, run);
-    const int listed = WriteListing(options, run);
+    const int listed = options.ComparePath.empty() ? WriteListing(options, run)
+                                                   : WriteChangeReport(options, change, run);
     return std::max(exported, listed);
 }
 

@@ -72,7 +72,11 @@ std::string FoldedNote(const FoldRules& rules) {
         add(std::to_string(rules.MaxLevels) + (rules.MaxLevels == 1 ? " level" : " levels"));
     if (rules.MinSize > 0)
         add("subdirs under " + ThresholdText(rules.MinSize));
+    if (rules.MinChange > 0)
+        add("subdirs changed under " + ThresholdText(rules.MinChange));
     if (rules.SiblingOrder == FoldRules::Order::BySize)
         add("largest first");
+    if (rules.SiblingOrder == FoldRules::Order::ByChange)
+        add("largest change first");
     return note;
 }

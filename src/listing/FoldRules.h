@@ -9,13 +9,18 @@
 // which subdirectories are summed up instead of listed, and the order of siblings. The defaults
 // fold nothing: the listing is then the full one, in name order.
 struct FoldRules {
-    enum class Order : std::uint8_t { ByName, BySize };
+    enum class Order : std::uint8_t { ByName, BySize, ByChange };
 
     int MaxLevels = 0;        // 0: every level; N: printed levels 1..N (the top printed level is 1)
     std::int64_t MinSize = 0; // 0: nothing hidden; S: subtrees below S bytes get no line
     Order SiblingOrder = Order::ByName;
+    // Change reports only: 0 nothing hidden; S: subtrees whose bytes changed by less than S
+    // either way get no line. ByChange orders by the change of subtree bytes, either way.
+    std::int64_t MinChange = 0;
 
-    bool Folds() const { return MaxLevels > 0 || MinSize > 0 || SiblingOrder != Order::ByName; }
+    bool Folds() const {
+        return MaxLevels > 0 || MinSize > 0 || MinChange > 0 || SiblingOrder != Order::ByName;
+    }
     bool operator==(const FoldRules&) const = default;
 };
 

@@ -7,6 +7,11 @@ ListingWalk::ListingWalk(const ListingLines& lines, const FoldRules& rules,
                          SubtreeTotalsCache* totals)
     : Walk_(Choose(lines, rules, totals)), Note_(FoldedNote(rules)) {}
 
+ListingWalk::ListingWalk(const ListingLines& lines, const FoldRules& rules,
+                         const TreeComparison& comparison)
+    : Walk_(std::in_place_type<ComparedListing>, lines, comparison, rules),
+      Note_(FoldedNote(rules)) {}
+
 ListingWalk::Walks ListingWalk::Choose(const ListingLines& lines, const FoldRules& rules,
                                        SubtreeTotalsCache* totals) {
     if (!rules.Folds())

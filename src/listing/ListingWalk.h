@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComparedListing.h"
 #include "DetailLine.h"
 #include "FoldRules.h"
 #include "FoldedListing.h"
@@ -10,6 +11,7 @@
 
 class ListingLines;
 class SubtreeTotalsCache;
+class TreeComparison;
 
 // The detail lines of a listing, whoever prints them (the report, --text): the one place that
 // decides which walk the rules call for. Rules that fold nothing give the full listing; rules
@@ -22,6 +24,9 @@ public:
     // `totals`, when given, keeps the subtree totals of the tree for the walks after this one.
     ListingWalk(const ListingLines& lines, const FoldRules& rules,
                 SubtreeTotalsCache* totals = nullptr);
+    // The listing of a change report: every directory of either tree, folded on change.
+    ListingWalk(const ListingLines& lines, const FoldRules& rules,
+                const TreeComparison& comparison);
 
     // Fills `line` with the next line and answers true, or answers false after the last one.
     bool Next(DetailLine& line);
@@ -31,7 +36,7 @@ public:
     const std::string& Note() const { return Note_; }
 
 private:
-    using Walks = std::variant<FullListing, FoldedListing>;
+    using Walks = std::variant<FullListing, FoldedListing, ComparedListing>;
     static Walks Choose(const ListingLines& lines, const FoldRules& rules,
                         SubtreeTotalsCache* totals);
 

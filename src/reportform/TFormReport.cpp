@@ -74,7 +74,10 @@ TFormReport::TFormReport(const ListingOptions& options, std::string decimalSepar
 }
 
 void TFormReport::QRBeforePrint(bool& /*PrintReport*/) {
-    Walk_.emplace(Lines_, Rules_, &Totals_);
+    if (Comparison_ != nullptr)
+        Walk_.emplace(Lines_, Rules_, *Comparison_);
+    else
+        Walk_.emplace(Lines_, Rules_, &Totals_);
     // The note is fixed with the walk, so a pass whose rules change while it runs (a print from
     // the preview) ends with the note of the rules it printed by.
     ShowFoldedNote(Walk_->Note());
@@ -104,6 +107,26 @@ void TFormReport::SetFoldRules(const FoldRules& rules) {
     Rules_ = rules;
 }
 
+void TFormReport::SetComparison(const TreeComparison* comparison,
+                                std::vector<std::string> changeLines) {
+    Comparison_ = comparison;
+    ChangeLines_ = comparison != nullptr ? std::move(changeLines) : std::vector<std::string>{};
+}
+
+double TFormReport::ShowChangeLines() {
+    while (QRLabelChanges.size() < ChangeLines_.size())
+        QRLabelChanges.push_back(&AddLabel(SummaryBand1, QString(), Arial(10), CreditTop,
+                                           SummaryLineHeight, TextAlignment::Left, false,
+                                           SummaryIndent));
+    double shift = 0;
+    for (std::size_t i = 0; i < QRLabelChanges.size(); ++i) {
+        const bool shown = i < ChangeLines_.size();
+        ShowNote(*QRLabelChanges[i], shown ? ChangeLines_[i] : std::string(), CreditTop + shift);
+        shift += shown ? SummaryLineHeight : 0;
+    }
+    return shift;
+}
+
 void TFormReport::ShowFoldedNote(const std::string& text) {
     const bool counted = !CountingNote_.empty();
     const bool folds = !text.empty();
@@ -113,14 +136,20 @@ void TFormReport::ShowFoldedNote(const std::string& text) {
     if (QRLabelFolded == nullptr && folds)
         QRLabelFolded = &AddLabel(SummaryBand1, QString(), Arial(10), CreditTop, SummaryLineHeight,
                                   TextAlignment::Left, false, SummaryIndent);
-    if (QRLabelCounted == nullptr && QRLabelFolded == nullptr)
+    // A report that never compared, counted otherwise or folded keeps its band as it always was.
+    if (ChangeLines_.empty() && QRLabelChanges.empty() && QRLabelCounted == nullptr &&
+        QRLabelFolded == nullptr)
         return;
-    const double countedShift = counted ? SummaryLineHeight : 0;
-    if (QRLabelCounted != nullptr)
-        ShowNote(*QRLabelCounted, CountingNote_, CreditTop);
-    if (QRLabelFolded != nullptr)
-        ShowNote(*QRLabelFolded, text, CreditTop + countedShift);
-    const double shift = countedShift + (folds ? SummaryLineHeight : 0);
+    // The change lines first, then how the tree was counted, then what the folding left out.
+    double shift = ShowChangeLines();
+    if (QRLabelCounted != nullptr) {
+        ShowNote(*QRLabelCounted, CountingNote_, CreditTop + shift);
+        shift += counted ? SummaryLineHeight : 0;
+    }
+    if (QRLabelFolded != nullptr) {
+        ShowNote(*QRLabelFolded, text, CreditTop + shift);
+        shift += folds ? SummaryLineHeight : 0;
+    }
     QRLabelC.SetTop(CreditTop + shift);
     SummaryBand1.SetHeight(SummaryHeight + shift);
 }

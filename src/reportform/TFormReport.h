@@ -10,9 +10,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class ListingOptions;
 class TDirEntry;
+class TreeComparison;
 
 // The report of a listing: the bands and labels of the page, and the two callbacks that feed one
 // detail line per directory in print order. The listing walk (ListingWalk over ListingLines)
@@ -47,6 +49,9 @@ public:
     // The line saying how the tree was counted, above the folding note: made only for a count
     // other than the plain one.
     ReportLabel* QRLabelCounted = nullptr;
+    // The change report's lines below the summary (the change line, a counting-options line),
+    // above the folded note: made by the first comparison, so a plain report never has them.
+    std::vector<ReportLabel*> QRLabelChanges;
 
     void QRBeforePrint(bool& PrintReport);
     void QRNeedData(bool& MoreData);
@@ -60,6 +65,9 @@ public:
     const FoldRules& Rules() const { return Rules_; }
     // The "counted: ..." line of the passes from the next one on (CountingNote); empty: none.
     void SetCountingNote(const std::string& text) { CountingNote_ = text; }
+    // A change report from the next pass on: the comparison's walk, and `changeLines` below the
+    // summary; nullptr goes back to the plain report. The comparison outlives its passes.
+    void SetComparison(const TreeComparison* comparison, std::vector<std::string> changeLines);
     // Folded passes keep the subtree totals of the tree they fold for the passes after them (a
     // preview folded anew shows page 1 at once); a new run's tree needs them made anew.
     void ForgetTreeTotals() { Totals_.Forget(); }
@@ -68,6 +76,7 @@ private:
     void ShowLine(const DetailLine& line);
     void ShowFoldedNote(const std::string& text);
     static void ShowNote(ReportLabel& label, const std::string& text, double top);
+    double ShowChangeLines(); // answers the height they take
 
     const ListingOptions& Options_;
     ListingLines Lines_;
@@ -75,4 +84,6 @@ private:
     std::string CountingNote_;
     std::optional<ListingWalk> Walk_; // the pass's walk, from QRBeforePrint on
     SubtreeTotalsCache Totals_;       // for folded passes
+    const TreeComparison* Comparison_ = nullptr;
+    std::vector<std::string> ChangeLines_;
 };

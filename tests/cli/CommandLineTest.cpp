@@ -359,8 +359,8 @@ void CommandLineTest::refusesBadArguments_data() {
     QTest::newRow("min size negative") << QByteArrayList{"d", "--text", "--min-size=-1"} << size;
     QTest::newRow("min size empty") << QByteArrayList{"d", "--text", "--min-size", ""} << size;
     QTest::newRow("sort colour") << QByteArrayList{"d", "--text", "--sort", "colour"}
-                                 << QStringLiteral("--sort takes \"name\" or \"size\", not "
-                                                   "\"colour\"");
+                                 << QStringLiteral("--sort takes \"name\", \"size\" or "
+                                                   "\"change\", not \"colour\"");
     QTest::newRow("sort is case-sensitive")
         << QByteArrayList{"d", "--text", "--sort", "Size"} << QStringLiteral("--sort takes");
     QTest::newRow("min size with csv") << QByteArrayList{"d", "--csv", "--min-size", "1m"}
