@@ -23,6 +23,20 @@ void WriteByteString(AtomicFileSink& out, std::string_view key, std::string_view
     out.Write(members);
 }
 
+// `"key":[{"member":"..."},...]`, one object per byte string.
+void WriteByteStringList(AtomicFileSink& out, std::string_view key, std::string_view member,
+                         const std::vector<std::string>& list) {
+    out.Write('"');
+    out.Write(key);
+    out.Write("\":[");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out.Write(i == 0 ? "{" : ",{");
+        WriteByteString(out, member, list[i]);
+        out.Write('}');
+    }
+    out.Write(']');
+}
+
 void WriteCount(AtomicFileSink& out, std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -36,13 +50,9 @@ void WriteBool(AtomicFileSink& out, bool value) {
 void WriteCounting(AtomicFileSink& out, const CountingOptions& counting) {
     out.Write("\"counting\":{\"one_file_system\":");
     WriteBool(out, counting.OneFileSystem);
-    out.Write(",\"exclude\":[");
-    for (std::size_t i = 0; i < counting.ExcludePatterns.size(); ++i) {
-        out.Write(i == 0 ? "{" : ",{");
-        WriteByteString(out, "pattern", counting.ExcludePatterns[i]);
-        out.Write('}');
-    }
-    out.Write("],\"hard_links\":");
+    out.Write(',');
+    WriteByteStringList(out, "exclude", "pattern", counting.ExcludePatterns);
+    out.Write(",\"hard_links\":");
     out.Write(counting.HardLinksOnce ? "\"once\"" : "\"each\"");
     out.Write(",\"disk_usage\":");
     WriteBool(out, counting.DiskUsage);
@@ -64,13 +74,9 @@ void WriteHeader(AtomicFileSink& out, const ScanMetadata& metadata) {
     }
     out.Write(',');
     WriteCounting(out, metadata.Counting);
-    out.Write(",\"unreadable\":[");
-    for (std::size_t i = 0; i < metadata.Unreadable.size(); ++i) {
-        out.Write(i == 0 ? "{" : ",{");
-        WriteByteString(out, "path", metadata.Unreadable[i]);
-        out.Write('}');
-    }
-    out.Write("],\"tree\":");
+    out.Write(',');
+    WriteByteStringList(out, "unreadable", "path", metadata.Unreadable);
+    out.Write(",\"tree\":");
 }
 
 // The entry's object up to its "dirs" array, or whole when it has no subdirectories. The name is
