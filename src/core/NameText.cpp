@@ -49,21 +49,31 @@ void AppendHexByte(std::string& out, unsigned char byte) {
     out += HexDigits[byte & 0xF];
 }
 
-// The escape of a byte that cannot stand in a JSON string as it is, or empty when it can.
-std::string_view JsonEscape(unsigned char byte) {
+bool NeedsJsonEscape(unsigned char byte) {
+    return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
+// The escape of a byte for which NeedsJsonEscape holds.
+void AppendJsonEscape(std::string& out, unsigned char byte) {
     switch (byte) {
     case '"':
-        return "\\\"";
+        out.append("\\\"");
+        break;
     case '\\':
-        return "\\\\";
+        out.append("\\\\");
+        break;
     case '\n':
-        return "\\n";
+        out.append("\\n");
+        break;
     case '\r':
-        return "\\r";
+        out.append("\\r");
+        break;
     case '\t':
-        return "\\t";
+        out.append("\\t");
+        break;
     default:
-        return byte < 0x20 ? "\\u00" : "";
+        out.append("\\u00");
+        AppendHexByte(out, byte);
     }
 }
 
@@ -107,14 +117,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
     std::size_t plain = 0; // the start of the run of bytes not yet copied
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const std::string_view escape = JsonEscape(byte);
-        if (escape.empty())
+        if (!NeedsJsonEscape(byte))
             continue;
         out.append(text.substr(plain, i - plain));
         plain = i + 1;
-        out.append(escape);
-        if (escape == "\\u00")
-            AppendHexByte(out, byte);
+        AppendJsonEscape(out, byte);
     }
     out.append(text.substr(plain));
     out += '"';
