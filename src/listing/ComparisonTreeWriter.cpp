@@ -1,11 +1,8 @@
 #include "ComparisonTreeWriter.h"
 
 #include "DirTree.h"
+#include "NameText.h"
 #include "TreeComparison.h"
-#include "Utf8Repair.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <functional>
 #include <string>
@@ -63,20 +60,6 @@ void ForEachNode(const TreeComparison& comparison, int maxDepth,
     }
 }
 
-void WriteCsvField(std::ostream& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out << field;
-        return;
-    }
-    out << '"';
-    for (const char c : field) {
-        if (c == '"')
-            out << '"';
-        out << c;
-    }
-    out << '"';
-}
-
 // The five figures of one side, comma-led, or five empty fields for a side without the node.
 void WriteCsvSide(std::ostream& out, const TDirEntry* entry, const TreeComparison::Sums& sums) {
     if (entry == nullptr) {
@@ -104,25 +87,18 @@ void WriteJsonSide(std::ostream& out, const char* prefix, const TDirEntry* entry
     field("subdirs", present, sums.Subdirs);
 }
 
-// A name as a JSON string; bytes that are not UTF-8 become U+FFFD, as in the plain tree's JSON.
-std::string JsonString(std::string_view bytes) {
-    const std::string text = ReplaceInvalidUtf8(bytes);
-    const QByteArray json =
-        QJsonDocument(QJsonArray{QString::fromUtf8(text.data(), qsizetype(text.size()))})
-            .toJson(QJsonDocument::Compact);
-    return json.mid(1, json.size() - 2).toStdString(); // inside the array's brackets
-}
-
 } // namespace
 
 void ComparisonTreeWriter::WriteCsv(const TreeComparison& comparison, std::ostream& out,
                                     int maxDepth) {
     out << "path,depth,files,bytes,total_files,total_bytes,subdirs,old_files,old_bytes,"
            "old_total_files,old_total_bytes,old_subdirs,status\r\n";
+    std::string field;
     ForEachNode(comparison, maxDepth, [&](std::size_t index, int depth, std::string_view path) {
         const TreeComparison::Node& node = comparison.At(index);
-        WriteCsvField(out, path);
-        out << ',' << depth;
+        field.clear();
+        NameText::AppendCsvField(field, path);
+        out << field << ',' << depth;
         WriteCsvSide(out, node.New, node.NewSums());
         WriteCsvSide(out, node.Old, node.OldSums());
         out << ',' << StatusName(node.State) << "\r\n";
@@ -133,6 +109,7 @@ void ComparisonTreeWriter::WriteJson(const TreeComparison& comparison, std::ostr
                                      int maxDepth) {
     // Each step down opens one object, each step up closes as many as the levels it climbs.
     int open = 0;
+    std::string name;
     ForEachNode(comparison, maxDepth, [&](std::size_t index, int depth, std::string_view) {
         const TreeComparison::Node& node = comparison.At(index);
         const bool first = open < depth;
@@ -140,7 +117,10 @@ void ComparisonTreeWriter::WriteJson(const TreeComparison& comparison, std::ostr
             out << "]}";
         if (!first)
             out << ',';
-        out << "{\"name\":" << JsonString(node.Shown().Name);
+        name.clear();
+        name += '{';
+        NameText::AppendJsonName(name, "name", node.Shown().Name);
+        out << name;
         WriteJsonSide(out, "", node.New, node.NewSums());
         WriteJsonSide(out, "old_", node.Old, node.OldSums());
         out << ",\"status\":\"" << StatusName(node.State) << "\",\"children\":[";

@@ -2,71 +2,39 @@
 
 #include "AtomicFileSink.h"
 #include "ByteStrings.h"
+#include "NameText.h"
 #include "TDirEntry.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr char HexDigits[] = "0123456789abcdef";
-
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped, every other byte as it is.
-void WriteString(AtomicFileSink& out, std::string_view text) {
-    out.Write('"');
-    std::size_t plain = 0; // the start of the run of bytes not yet written
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\')
-            continue;
-        out.Write(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (byte) {
-        case '"':
-            out.Write("\\\"");
-            break;
-        case '\\':
-            out.Write("\\\\");
-            break;
-        case '\n':
-            out.Write("\\n");
-            break;
-        case '\r':
-            out.Write("\\r");
-            break;
-        case '\t':
-            out.Write("\\t");
-            break;
-        default:
-            out.Write("\\u00");
-            out.Write(HexDigits[byte >> 4]);
-            out.Write(HexDigits[byte & 0xF]);
-        }
-    }
-    out.Write(text.substr(plain));
-    out.Write('"');
-}
-
 // `"key":"text"`, and `,"key_hex":"..."` when the bytes are not valid UTF-8.
 void WriteByteString(AtomicFileSink& out, std::string_view key, std::string_view bytes) {
+    std::string members;
+    NameText::AppendJsonName(members, key, bytes);
+    out.Write(members);
+}
+
+// `"key":[{"member":"..."},...]`, one object per byte string.
+void WriteByteStringList(AtomicFileSink& out, std::string_view key, std::string_view member,
+                         const std::vector<std::string>& list) {
     out.Write('"');
     out.Write(key);
-    out.Write("\":");
-    if (ByteStrings::IsValidUtf8(bytes)) {
-        WriteString(out, bytes);
-        return;
+    out.Write("\":[");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out.Write(i == 0 ? "{" : ",{");
+        WriteByteString(out, member, list[i]);
+        out.Write('}');
     }
-    WriteString(out, ByteStrings::ReplaceInvalidUtf8(bytes));
-    out.Write(",\"");
-    out.Write(key);
-    out.Write("_hex\":\"");
-    out.Write(ByteStrings::ToHex(bytes));
-    out.Write('"');
+    out.Write(']');
 }
 
 void WriteCount(AtomicFileSink& out, std::int64_t value) {
@@ -82,13 +50,9 @@ void WriteBool(AtomicFileSink& out, bool value) {
 void WriteCounting(AtomicFileSink& out, const CountingOptions& counting) {
     out.Write("\"counting\":{\"one_file_system\":");
     WriteBool(out, counting.OneFileSystem);
-    out.Write(",\"exclude\":[");
-    for (std::size_t i = 0; i < counting.ExcludePatterns.size(); ++i) {
-        out.Write(i == 0 ? "{" : ",{");
-        WriteByteString(out, "pattern", counting.ExcludePatterns[i]);
-        out.Write('}');
-    }
-    out.Write("],\"hard_links\":");
+    out.Write(',');
+    WriteByteStringList(out, "exclude", "pattern", counting.ExcludePatterns);
+    out.Write(",\"hard_links\":");
     out.Write(counting.HardLinksOnce ? "\"once\"" : "\"each\"");
     out.Write(",\"disk_usage\":");
     WriteBool(out, counting.DiskUsage);
@@ -110,19 +74,18 @@ void WriteHeader(AtomicFileSink& out, const ScanMetadata& metadata) {
     }
     out.Write(',');
     WriteCounting(out, metadata.Counting);
-    out.Write(",\"unreadable\":[");
-    for (std::size_t i = 0; i < metadata.Unreadable.size(); ++i) {
-        out.Write(i == 0 ? "{" : ",{");
-        WriteByteString(out, "path", metadata.Unreadable[i]);
-        out.Write('}');
-    }
-    out.Write("],\"tree\":");
+    out.Write(',');
+    WriteByteStringList(out, "unreadable", "path", metadata.Unreadable);
+    out.Write(",\"tree\":");
 }
 
-// The entry's object up to its "dirs" array, or whole when it has no subdirectories.
-void WriteEntry(AtomicFileSink& out, const TDirEntry& entry) {
-    out.Write('{');
-    WriteByteString(out, "name", entry.Name);
+// The entry's object up to its "dirs" array, or whole when it has no subdirectories. The name is
+// formed in `scratch`, kept by the caller so that a long name costs no allocation per entry.
+void WriteEntry(AtomicFileSink& out, const TDirEntry& entry, std::string& scratch) {
+    scratch.clear();
+    scratch += '{';
+    NameText::AppendJsonName(scratch, "name", entry.Name);
+    out.Write(scratch);
     out.Write(",\"files\":");
     WriteCount(out, entry.Files);
     out.Write(",\"bytes\":");
@@ -138,7 +101,8 @@ void WriteTree(AtomicFileSink& out, const TDirEntry& root) {
         std::size_t Next;
     };
     std::vector<Level> levels;
-    WriteEntry(out, root);
+    std::string scratch;
+    WriteEntry(out, root, scratch);
     if (root.HasSubDirs())
         levels.push_back({root.SubDirs.get(), 0});
     while (!levels.empty() && out.Error().empty()) {
@@ -151,7 +115,7 @@ void WriteTree(AtomicFileSink& out, const TDirEntry& root) {
         if (level.Next > 0)
             out.Write(',');
         const TDirEntry& entry = *(*level.List)[level.Next++];
-        WriteEntry(out, entry);
+        WriteEntry(out, entry, scratch);
         if (entry.HasSubDirs())
             levels.push_back({entry.SubDirs.get(), 0});
     }

@@ -1,9 +1,9 @@
 // tarn's own scan file: a scanned tree written and read back is the same tree, byte for byte in
 // its names, with the same metadata; the file is JSON that other tools read; a failed write
 // leaves nothing behind.
-#include "ByteStrings.h"
 #include "DirTree.h"
 #include "FixtureTree.h"
+#include "NameText.h"
 #include "ScanFileReader.h"
 #include "ScanFileWriter.h"
 #include "ScanTestSupport.h"
@@ -97,7 +97,7 @@ TEST(ScanFileFormat, OtherToolsReadIt) {
     ASSERT_EQ(ScanFileWriter::Write(out.Path() + "/s.json.zst", *scanned.Root(), metadata), "");
 
     const std::string plain = ReadWholeFile(out.Path() + "/s.json");
-    EXPECT_TRUE(ByteStrings::IsValidUtf8(plain));
+    EXPECT_TRUE(NameText::IsValidUtf8(plain));
     EXPECT_EQ(ReadWholeFile(out.Path() + "/s.json.zst").substr(0, 4), "\x28\xb5\x2f\xfd");
     ASSERT_EQ(
         RunTool({"sh", "-c",
