@@ -1,7 +1,6 @@
 #include "RunComparison.h"
 
 #include "ChangeTexts.h"
-#include "ListingTexts.h"
 #include "ScanFileReader.h"
 #include "TFormReport.h"
 #include "TreeComparison.h"
@@ -67,9 +66,10 @@ void RunComparison::Compare() {
     Report_.SetComparison(nullptr, {}); // the report never holds a comparison being replaced
     Comparison_ = std::make_unique<TreeComparison>(Old_.Root(), Tree_.Root(), OldScan_.Unreadable,
                                                    NewScan_().Unreadable);
-    Report_.SetComparison(
-        Comparison_.get(),
-        {ChangeTexts::ChangeLine(*Comparison_, Report_.Lines().DecimalSeparator())});
+    // The file's name goes below the change line: beside the date line it runs into the caption.
+    Report_.SetComparison(Comparison_.get(), {ChangeTexts::ChangeLine(
+                                                  *Comparison_, Report_.Lines().DecimalSeparator()),
+                                              "compared with " + OldFileName_.toStdString()});
     ShowDateLine();
 }
 
@@ -84,16 +84,12 @@ void RunComparison::BackToPlain() {
     Report_.QRLabelDate.SetCaption(PlainDateLine_);
 }
 
-// "printed on DAY, changes since OLD-DAY (FILE)"; a run that prints no date still names the
-// scan it compares with: "changes since OLD-DAY (FILE)".
+// "printed on DAY, changes since OLD-DAY" as the command line prints it, when the run prints its
+// date and the old scan records its own.
 void RunComparison::ShowDateLine() const {
     const QDate oldDay = DayOf(OldScan_.ScanStarted);
-    const std::string file = OldFileName_.toStdString();
-    std::string line = oldDay.isValid()
-                           ? ChangeTexts::DateLine(QDate::currentDate(), oldDay) + " (" + file + ")"
-                           : ListingTexts::DateLine(QDate::currentDate(), std::nullopt) +
-                                 ", changes since " + file;
-    if (PlainDateLine_.isEmpty())
-        line.erase(0, line.find("changes since"));
-    Report_.QRLabelDate.SetCaption(QString::fromStdString(line));
+    if (PlainDateLine_.isEmpty() || !oldDay.isValid())
+        return;
+    Report_.QRLabelDate.SetCaption(
+        QString::fromStdString(ChangeTexts::DateLine(QDate::currentDate(), oldDay)));
 }

@@ -142,9 +142,9 @@ void RunComparisonTest::comparesFoldsOnChangeAndGoesBack() {
     QVERIFY(run.Controls->ui.CompareButton->isChecked());
     QStringList texts = run.Texts();
     QVERIFY2(
-        texts.contains(QString::fromStdString(ChangeTexts::DateLine(QDate::currentDate(), OldDay)) +
-                       QStringLiteral(" (") + OldName + QStringLiteral(")")),
+        texts.contains(QString::fromStdString(ChangeTexts::DateLine(QDate::currentDate(), OldDay))),
         qPrintable(texts.join('|')));
+    QVERIFY(texts.contains(QStringLiteral("compared with ") + OldName));
     QVERIFY(std::any_of(texts.begin(), texts.end(),
                         [](const QString& text) { return text.endsWith("[new]"); }));
     QVERIFY(std::any_of(texts.begin(), texts.end(),
@@ -238,7 +238,8 @@ void RunComparisonTest::replacedTreeIsComparedAnew() {
     const QStringList texts = run.Texts();
     QVERIFY2(texts.contains(QStringLiteral("no changes")), qPrintable(texts.join('|')));
     QVERIFY(!HasBracket(texts));
-    QVERIFY(run.Report.QRLabelDate.Caption().endsWith(OldName + QStringLiteral(")")));
+    QVERIFY(run.Report.QRLabelDate.Caption().contains(QStringLiteral("changes since")));
+    QVERIFY(texts.contains(QStringLiteral("compared with ") + OldName));
     QVERIFY(run.Controls->CompareWith(QString()));
     QCOMPARE(run.Report.QRLabelDate.Caption(), plainDate);
 }
