@@ -66,10 +66,15 @@ void RunComparison::Compare() {
     Report_.SetComparison(nullptr, {}); // the report never holds a comparison being replaced
     Comparison_ = std::make_unique<TreeComparison>(Old_.Root(), Tree_.Root(), OldScan_.Unreadable,
                                                    NewScan_().Unreadable);
-    // The file's name goes below the change line: beside the date line it runs into the caption.
-    Report_.SetComparison(Comparison_.get(), {ChangeTexts::ChangeLine(
-                                                  *Comparison_, Report_.Lines().DecimalSeparator()),
-                                              "compared with " + OldFileName_.toStdString()});
+    std::vector<std::string> lines{
+        ChangeTexts::ChangeLine(*Comparison_, Report_.Lines().DecimalSeparator())};
+    const std::string counting =
+        ChangeTexts::AcrossCountingLine(OldScan_.Counting, NewScan_().Counting);
+    if (!counting.empty())
+        lines.push_back(counting);
+    // The file's name goes below the change lines: beside the date line it runs into the caption.
+    lines.push_back("compared with " + OldFileName_.toStdString());
+    Report_.SetComparison(Comparison_.get(), std::move(lines));
     ShowDateLine();
 }
 

@@ -127,6 +127,7 @@ private slots:
     void badFileChangesNothing_data();
     void badFileChangesNothing();
     void replacedTreeIsComparedAnew();
+    void countingOtherwiseIsSaid();
 };
 
 void RunComparisonTest::comparesFoldsOnChangeAndGoesBack() {
@@ -242,6 +243,20 @@ void RunComparisonTest::replacedTreeIsComparedAnew() {
     QVERIFY(texts.contains(QStringLiteral("compared with ") + OldName));
     QVERIFY(run.Controls->CompareWith(QString()));
     QCOMPARE(run.Report.QRLabelDate.Caption(), plainDate);
+}
+
+// The run counted with disk usage, the old scan plainly: compared all the same, and said so.
+void RunComparisonTest::countingOtherwiseIsSaid() {
+    ComparedRun run;
+    run.Scan.Counting.DiskUsage = true;
+    QCOMPARE(run.Window.Build(), BandedReport::PassResult::Completed);
+    QVERIFY(run.Controls->CompareWith(run.OldFile));
+    const QStringList texts = run.Texts();
+    const qsizetype across = texts.indexOf(
+        QStringLiteral("compared across counting options: plain count then, disk usage now"));
+    QVERIFY2(across > 0, qPrintable(texts.join('|')));
+    QVERIFY(texts[across - 1].endsWith(QStringLiteral("changed directories")));
+    QCOMPARE(texts[across + 1], QStringLiteral("compared with ") + OldName);
 }
 
 QTEST_MAIN(RunComparisonTest)
