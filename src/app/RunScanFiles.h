@@ -24,6 +24,8 @@ public:
 
     // The hooks for ReportPreview::SetScanFileHooks; they refer to this object.
     ScanFileHooks Hooks();
+    // What is known of the scan of the run's tree as it is now.
+    const ScanMetadata& Scan() const { return Scan_; }
 
     std::optional<Outcome> Load(const QString& path);
     Outcome Save(const QString& path) const;

@@ -3,6 +3,7 @@
 #include "FixedListingOptions.h"
 #include "FoldControls.h"
 #include "ReportPreview.h"
+#include "RunComparison.h"
 #include "RunScanFiles.h"
 #include "RunTexts.h"
 #include "ScanControl.h"
@@ -221,11 +222,19 @@ void TFormMain::ButtonGoClick() {
     if (const TDirEntry* root = Tree.Root()) {
         SetRunTexts(*root);
         busy.Restore();
-        RunScanFiles scanFiles(Tree, Scan_,
-                               [this](const auto& scanned) { SetRunTexts(*Tree.Root(), scanned); });
+        RunComparison* comparison = nullptr; // a loaded scan file is compared anew
+        RunScanFiles scanFiles(Tree, Scan_, [&, this](const auto& scanned) {
+            SetRunTexts(*Tree.Root(), scanned);
+            comparison->TreeReplaced();
+        });
+        RunComparison compared(
+            Tree, [&scanFiles]() -> const ScanMetadata& { return scanFiles.Scan(); }, *FormReport_);
+        comparison = &compared;
         // The folding controls in the preview's toolbar act on the report form's rules.
         ReportPreview::Preview(FormReport_->QR, PrintSettings, [&](ReportPreview& preview) {
-            FoldControls::AddTo(preview, *FormReport_);
+            FoldControls::AddTo(preview, *FormReport_, [&compared](const QString& path) {
+                return compared.CompareWith(path);
+            });
             preview.SetScanFileHooks(scanFiles.Hooks());
         });
     } else {

@@ -12,24 +12,6 @@
 
 namespace {
 
-// How a scan counted, as the report names it: "plain count" when every option is off.
-std::string CountingText(const CountingOptions& counting) {
-    std::string text;
-    const auto add = [&text](const std::string& part) {
-        text += text.empty() ? "" : ", ";
-        text += part;
-    };
-    if (counting.OneFileSystem)
-        add("one file system");
-    for (const std::string& pattern : counting.ExcludePatterns)
-        add("excluding " + pattern);
-    if (counting.HardLinksOnce)
-        add("hard links once");
-    if (counting.DiskUsage)
-        add("disk usage");
-    return text.empty() ? "plain count" : text;
-}
-
 QDate DayOf(const std::optional<std::chrono::sys_seconds>& time) {
     if (!time)
         return {};
@@ -53,13 +35,10 @@ std::optional<int> ChangeReportRun::Write(const CommandLineOptions& options, con
                                           const std::string& decimalSeparator, std::ostream& out,
                                           std::ostream& errors, const PageWriter& pages) const {
     const TreeComparison comparison(Old_.Root(), tree.Root(), OldMetadata_.Unreadable, unreadable);
-    std::string countingProblem;
-    if (!(OldMetadata_.Counting == counting)) {
-        countingProblem =
-            "compared across counting options: " + CountingText(OldMetadata_.Counting) + " then, " +
-            CountingText(counting) + " now";
+    const std::string countingProblem =
+        ChangeTexts::AcrossCountingLine(OldMetadata_.Counting, counting);
+    if (!countingProblem.empty())
         errors << "tarn: warning: " << countingProblem << '\n';
-    }
     switch (options.Mode) {
     case CommandLineOptions::Output::Csv:
         ComparisonTreeWriter::WriteCsv(comparison, out, options.Fold.MaxLevels);

@@ -6,6 +6,24 @@
 
 namespace {
 
+// How a scan counted, as the report names it: "plain count" when every option is off.
+std::string CountingText(const CountingOptions& counting) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        text += text.empty() ? "" : ", ";
+        text += part;
+    };
+    if (counting.OneFileSystem)
+        add("one file system");
+    for (const std::string& pattern : counting.ExcludePatterns)
+        add("excluding " + pattern);
+    if (counting.HardLinksOnce)
+        add("hard links once");
+    if (counting.DiskUsage)
+        add("disk usage");
+    return text.empty() ? "plain count" : text;
+}
+
 constexpr std::uint8_t LineDecimals = 2;
 constexpr std::uint8_t SummaryDecimals = 3;
 
@@ -91,4 +109,12 @@ std::string ChangeTexts::ChangeLine(const TreeComparison& comparison,
     if (counts.Unreadable > 0)
         line += ", " + std::to_string(counts.Unreadable) + " unreadable";
     return line;
+}
+
+std::string ChangeTexts::AcrossCountingLine(const CountingOptions& then,
+                                            const CountingOptions& now) {
+    if (then == now)
+        return {};
+    return "compared across counting options: " + CountingText(then) + " then, " +
+           CountingText(now) + " now";
 }

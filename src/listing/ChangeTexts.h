@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountingOptions.h"
 #include "TreeComparison.h"
 
 #include <QDate>
@@ -30,4 +31,8 @@ public:
     // some were; "no changes" when nothing is new, gone or changed.
     static std::string ChangeLine(const TreeComparison& comparison,
                                   std::string_view decimalSeparator);
+
+    // "compared across counting options: disk usage then, plain count now" for two scans counted
+    // otherwise; empty when they counted alike.
+    static std::string AcrossCountingLine(const CountingOptions& then, const CountingOptions& now);
 };

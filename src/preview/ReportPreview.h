@@ -103,6 +103,8 @@ public slots:
     // too), page 1 shown as soon as it exists. A pass of the preview under way is cancelled and
     // started again; during a print the new pass follows the print. No effect once closed.
     void Regenerate();
+    // Shows `message` as a failed Load shows its own: through the error reporter.
+    void ReportError(const QString& message) { ReportError_(message); }
 
 signals:
     void Closed();

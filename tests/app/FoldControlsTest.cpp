@@ -93,6 +93,7 @@ private slots:
         for (const QComboBox* box :
              {controls.ui.LevelsBox, controls.ui.HideBelowBox, controls.ui.OrderBox})
             QVERIFY(!box->toolTip().isEmpty());
+        QVERIFY(controls.ui.CompareButton->isHidden()); // no way to compare was given
     }
 
     void showsAndReadsRules_data() {
