@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t RawChunk = 1 << 20;
 constexpr unsigned char ZstdMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
+constexpr int MaxWindowLog = 25; // 32 MB
 
 } // namespace
 
@@ -66,6 +67,10 @@ void DecodedInput::StartZstdWhenMagic() {
         Error_ = "cannot start zstd";
         return;
     }
+    // A frame's header names the window that its decoder must hold; a few hostile bytes could
+    // ask for 128 MB or, with long-distance matching, more. 32 MB holds every window that zstd's
+    // levels choose without --long, and keeps reading within its 64 MB beyond the tree.
+    ZSTD_DCtx_setParameter(Zstd_.get(), ZSTD_d_windowLogMax, MaxWindowLog);
     Decoded_.assign(ZSTD_DStreamOutSize(), '\0');
 }
 

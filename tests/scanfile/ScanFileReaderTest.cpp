@@ -167,6 +167,13 @@ const BadInput BadInputTable[] = {
      "truncated zstd data"},
     {"zstd_frame_then_garbage", Compressed(NcduValid) + "garbage!", "damaged zstd data",
      static_cast<long long>(NcduValid.size())},
+    // A frame header that asks for a decoding window of 64 MB (found by the fuzzer): refused
+    // before anything that big is allocated.
+    {"zstd_window_too_large",
+     std::string("\x28\xb5\x2f\xfd\x00\x82\xa7\x12\xf5\xff\x59\xe0\x2d\xe9\x2b\x43\x61"
+                 "\x6d\x39\x14\xa6\xa0\x26\x55\x2a",
+                 25),
+     "Frame requires too much memory for decoding", 0},
 };
 
 class BadInputs : public testing::TestWithParam<BadInput> {};
