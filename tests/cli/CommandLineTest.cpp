@@ -368,6 +368,15 @@ void CommandLineTest::refusesBadArguments_data() {
     QTest::newRow("sort with json, after max depth")
         << QByteArrayList{"d", "--json", "--max-depth", "2", "--sort", "size"}
         << QStringLiteral("--sort does not apply to --json");
+    QTest::newRow("min change without compare")
+        << QByteArrayList{"d", "--text", "--min-change", "1k"}
+        << QStringLiteral("--min-change S needs --compare OLD");
+    QTest::newRow("sort by change without compare")
+        << QByteArrayList{"d", "--text", "--sort", "change"}
+        << QStringLiteral("--sort change needs --compare OLD");
+    QTest::newRow("min size with compare")
+        << QByteArrayList{"--compare", "old.json", "d", "--text", "--min-size", "1k"}
+        << QStringLiteral("--min-size does not apply to --compare");
     QTest::newRow("max depth with load")
         << QByteArrayList{"--load", "k", "--pdf", "o", "--max-depth", "2"}
         << QStringLiteral("--max-depth cannot be used with --load");

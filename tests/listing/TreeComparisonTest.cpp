@@ -114,6 +114,37 @@ std::vector<std::string> ComparedNodes(const TreeComparison& comparison) {
     return nodes;
 }
 
+// The counts the comparison keeps, as text, so that a difference names the status.
+std::string CountsText(const TreeComparison::Counts& counts) {
+    return std::to_string(counts.New) + " new, " + std::to_string(counts.Gone) + " gone, " +
+           std::to_string(counts.Changed) + " changed, " + std::to_string(counts.Unreadable) +
+           " unreadable";
+}
+
+// The counts as the nodes' final states give them: a node marked unreadable counts only as that.
+TreeComparison::Counts CountedStates(const TreeComparison& comparison) {
+    TreeComparison::Counts counts;
+    for (std::size_t i = 0; i < comparison.Size(); ++i) {
+        switch (comparison.At(i).State) {
+        case Status::New:
+            ++counts.New;
+            break;
+        case Status::Gone:
+            ++counts.Gone;
+            break;
+        case Status::Changed:
+            ++counts.Changed;
+            break;
+        case Status::Unreadable:
+            ++counts.Unreadable;
+            break;
+        case Status::Same:
+            break;
+        }
+    }
+    return counts;
+}
+
 struct ModelCase {
     const char* Why;
     PathTable Before;
@@ -184,6 +215,12 @@ TEST(TreeComparison, MatchesTheModelOnATableOfCases) {
          {},
          {"a/x"}},
         {"the roots change too", PathTable{{"", {1, 1}}}, PathTable{{"", {3, 10}}}, {}, {}, {}},
+        {"an unreadable path that names no directory of its tree marks none",
+         base,
+         base,
+         {"old/a/nowhere"},
+         {"new/zz", "elsewhere/a"},
+         {}},
     };
     for (const ModelCase& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -192,6 +229,7 @@ TEST(TreeComparison, MatchesTheModelOnATableOfCases) {
         const TreeComparison comparison(&before->Root(), &after->Root(), c.UnreadableBefore,
                                         c.UnreadableAfter);
         EXPECT_EQ(ComparedNodes(comparison), ModelNodes(c.Before, c.After, c.UnreadableModel));
+        EXPECT_EQ(CountsText(comparison.StatusCounts()), CountsText(CountedStates(comparison)));
     }
 }
 
@@ -334,10 +372,69 @@ TEST(ComparedListing, LinesEndInTheirChange) {
           "2 gone: 2 files (2kb) [gone]",
           "2 (2 more): total: 2 files (11b in 2 subdirs) [+1b, "
           "+1 file, +1 subdir]"}},
+        {"a change of just the threshold stays on its own line",
+         FoldRules{0, 0, FoldRules::Order::ByName, 2048},
+         {"1 r: 1 file (100b), total: 39 files (1.21gb in 5 subdirs) [+1.21gb, +34 files, "
+          "+1 subdir]",
+          "2 a: 1 file (1024b) [+1.21gb, +35 files, +1 subdir]",
+          "3 deep: [+1.21gb, +35 files, +1 subdir]", "4 more: 35 files (1.21gb) [new]",
+          "2 gone: 2 files (2kb) [gone]",
+          "2 (2 more): total: 2 files (11b in 2 subdirs) [+1b, "
+          "+1 file, +1 subdir]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         EXPECT_EQ(ComparedTexts(before.Root(), after, c.Rules), c.Expected);
+    }
+}
+
+TEST(ComparedListing, AGoneDirectoryAtTheLevelLimitTotalsItsOldSubtree) {
+    HandTree before("r", 0, 0);
+    TDirEntry& gone = HandTree::Add(before.Root(), "g", 2, 2048);
+    HandTree::Add(gone, "below", 1, 1024);
+    HandTree after("r", 0, 0);
+    EXPECT_EQ(
+        ComparedTexts(before.Root(), after, FoldRules{2}),
+        (std::vector<std::string>{"1 r: [-3kb, -3 files, -2 subdirs]",
+                                  "2 g: 2 files (2kb), total: 3 files (3kb in 1 subdirs) [gone]"}));
+}
+
+TEST(ComparedListing, ALoneRootHasItsLineWithoutTheRootOption) {
+    HandTree before("r", 1, 100);
+    HandTree after("r", 2, 300);
+    PlainLineOptions options;
+    options.List = &after.List;
+    options.Root = false;
+    const ListingLines lines(options, ".");
+    const TreeComparison comparison(&before.Root(), &after.Root());
+    ListingWalk walk(lines, FoldRules{}, comparison);
+    EXPECT_EQ(LineTexts(AllLines(walk)),
+              (std::vector<std::string>{"0 r: 2 files (300b) [+200b, +1 file]"}));
+}
+
+TEST(ChangeTexts, ChangeLineOfEachKindOfChange) {
+    struct Case {
+        const char* Why;
+        PathTable Before;
+        PathTable After;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {"only changed directories", PathTable{{"", {0, 0}}, {"a", {1, 10}}},
+         PathTable{{"", {0, 0}}, {"a", {2, 1034}}},
+         "+1024b, +1 file, 0 new, 0 gone, 2 changed directories"},
+        {"a new empty directory: no bytes and no files, both with a plus", PathTable{{"", {0, 0}}},
+         PathTable{{"", {0, 0}}, {"e", {0, 0}}},
+         "+0b, +0 files, 1 new, 0 gone, 1 changed directories"},
+        {"one file fewer", PathTable{{"", {1, 512}}}, PathTable{{"", {0, 0}}},
+         "-512b, -1 file, 0 new, 0 gone, 1 changed directories"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        const auto before = TreeOf(c.Before, "r");
+        const auto after = TreeOf(c.After, "r");
+        const TreeComparison comparison(&before->Root(), &after->Root());
+        EXPECT_EQ(ChangeTexts::ChangeLine(comparison, "."), c.Line);
     }
 }
 
@@ -352,4 +449,5 @@ TEST(ChangeTexts, ChangeLineCountsEveryDirectory) {
               "+2kb, +1 file, 1 new, 2 gone, 1 changed directories");
     EXPECT_EQ(ChangeTexts::ChangeBracket({0, 0, 2}, "."), "[+2 subdirs]");
     EXPECT_EQ(ChangeTexts::ChangeBracket({-1, -1536, 0}, ","), "[-1,5kb, -1 file]");
+    EXPECT_EQ(ChangeTexts::ChangeBracket({0, 1234567, 0}, "."), "[+1.18mb]"); // two decimals
 }

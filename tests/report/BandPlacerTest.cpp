@@ -46,6 +46,9 @@ void BandPlacerTest::placesBandsInColumnsAndPages_data() {
     // Later pages start at 100: (2850 - 100) / 40 = 68.75, so line 66 + 68 ends page 2.
     QTest::newRow("later pages hold 68 lines")
         << 1 << false << 0.0 << 66 + 68 << NoBand << 2 << 1 << 100.0 << 100.0 + 67 * 40 << false;
+    // Only page 1 has the title: column 2 of page 2 starts at the top margin, as column 1 does.
+    QTest::newRow("column 2 of a later page starts at the top margin")
+        << 2 << false << 0.0 << 66 + 66 + 68 + 1 << NoBand << 2 << 2 << 1050.0 << 100.0 << false;
     QTest::newRow("line 69 of a later page opens the next page")
         << 1 << false << 0.0 << 66 + 68 + 1 << NoBand << 3 << 1 << 100.0 << 100.0 << true;
     // After 66 lines 39 is left: a band of 39 exactly fills it and stays.

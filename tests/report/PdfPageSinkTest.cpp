@@ -558,6 +558,35 @@ private slots:
         QVERIFY(!pdf.Ok());
     }
 
+    // A fill's colour takes the shortest operator that gives it: grey only when all three
+    // channels agree, and a graphics state for any alpha below opaque.
+    void coloursTakeTheirOperator_data() {
+        QTest::addColumn<uint>("colour");
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("grey") << uint(0xff808080) << QByteArray(" g\n") << false;
+        QTest::newRow("red equal to green") << uint(0xffe0e040) << QByteArray(" rg\n") << false;
+        QTest::newRow("translucent") << uint(0x80204080) << QByteArray(" rg\n") << true;
+    }
+
+    void coloursTakeTheirOperator() {
+        QFETCH(uint, colour);
+        QFETCH(QByteArray, operation);
+        QFETCH(bool, translucent);
+        QTemporaryDir dir;
+        auto page = std::make_shared<ReportPage>();
+        page->PaperSize = QSizeF(2100, 2970);
+        page->AddFill(QRectF(100, 100, 1900, 60), colour);
+        page->Finish();
+        const QString path = dir.filePath("fill.pdf");
+        QVERIFY(PdfExport::Write(path, PageList{page}, "tarn").Ok());
+        const QString plain = dir.filePath("plain.pdf");
+        Run("qpdf", {"--qdf", "--object-streams=disable", path, plain});
+        const QByteArray pdf = PdfInspection::ReadAll(plain);
+        QVERIFY2(pdf.contains(operation), pdf.constData());
+        QCOMPARE(pdf.contains(" gs\n"), translucent);
+    }
+
     void numbersAreWrittenShortAndExact_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QByteArray>("text");

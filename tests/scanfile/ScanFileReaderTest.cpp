@@ -139,6 +139,8 @@ const BadInput BadInputTable[] = {
     {"ncdu_empty_directory_array", NcduWithDir(""), "without its object"},
     {"tarn_tree_array", TarnHead + "[]}", "unexpected array"},
     {"tarn_dir_without_counts", TarnWithDir(R"({"name":"d"})"), "without \"files\""},
+    {"tarn_dir_without_bytes", TarnWithDir(R"({"name":"d","files":1})"), "without \"files\""},
+    {"tarn_dir_without_files", TarnWithDir(R"({"name":"d","bytes":1})"), "without \"files\""},
     {"tarn_member_after_dirs",
      TarnHead + R"({"name":"/r","files":0,"bytes":0,"dirs":[],"files":1}})", "after its \"dirs\""},
     {"negative_size", NcduWithFile(R"({"name":"f","asize":-1})"), "negative number"},

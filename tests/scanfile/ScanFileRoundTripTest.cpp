@@ -99,6 +99,11 @@ TEST(ScanFileFormat, OtherToolsReadIt) {
     const std::string plain = ReadWholeFile(out.Path() + "/s.json");
     EXPECT_TRUE(NameText::IsValidUtf8(plain));
     EXPECT_EQ(ReadWholeFile(out.Path() + "/s.json.zst").substr(0, 4), "\x28\xb5\x2f\xfd");
+    // A name is its own text, escaped only where JSON must escape it.
+    for (const std::string written :
+         {"\"name\":\"snow \xe2\x98\x83\"", "\"name\":\"quote\\\"d\"", "\"name\":\"tab\\there\"",
+          "\"name\":\"new\\nline\"", "\"name\":\"ctl\\u0001\\u001f\x7f\""})
+        EXPECT_NE(plain.find(written), std::string::npos) << written;
     ASSERT_EQ(
         RunTool({"sh", "-c",
                  "zstd -dqc '" + out.Path() + "/s.json.zst' > '" + out.Path() + "/unpacked.json'"}),
