@@ -212,9 +212,7 @@ bool ScanWorker::Excluded(const DirItem& item, const std::string& dirPath, bool 
         return exclude.Excludes(item.Name, {}, isDirectory);
     thread_local std::string tPath;
     tPath = dirPath;
-    if (!tPath.empty())
-        tPath += '/';
-    tPath += item.Name;
+    AppendPathPart(tPath, item.Name);
     return exclude.Excludes(item.Name, tPath, isDirectory);
 }
 
